@@ -42,7 +42,8 @@ void TCopyPool::submit(std::shared_ptr<TBackupCopy> copy)
 {
     {
         std::lock_guard lock(mutex);
-        waiting.push_back(std::move(copy));
+        (copy->large ? waitingLarge : waiting).push_back(std::move(copy));
+        ++unfinishedCopies;
     }
     wake.notify_one();
 }
@@ -55,7 +56,23 @@ bool TCopyPool::isDone(const TBackupCopy& copy)
 void TCopyPool::waitFor(const TBackupCopy& copy)
 {
     std::unique_lock lock(mutex);
+    awaited = &copy;
     finished.wait(lock, [&copy] { return copy.done.load(std::memory_order_acquire); });
+    awaited = nullptr;
+}
+
+int TCopyPool::unfinished()
+{
+    std::lock_guard lock(mutex);
+    return unfinishedCopies;
+}
+
+void TCopyPool::waitUntilUnfinishedBelow(int count)
+{
+    std::unique_lock lock(mutex);
+    wakeBelow = count;
+    finished.wait(lock, [this, count] { return unfinishedCopies < count; });
+    wakeBelow = 0;
 }
 
 void TCopyPool::work()
@@ -66,17 +83,43 @@ void TCopyPool::work()
         std::shared_ptr<TBackupCopy> copy;
         {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return stopping || !waiting.empty(); });
+            wake.wait(lock, [this, &copy] { return stopping || (copy = takeNext()); });
             if (stopping)
                 return;
-            copy = std::move(waiting.front());
-            waiting.pop_front();
         }
         RunBackupCopy(job, *copy);
+        bool wakeWalk;
+        bool wakeWorker = false;
         {
             std::lock_guard lock(mutex);
             copy->done.store(true, std::memory_order_release);
+            --unfinishedCopies;
+            wakeWalk = awaited == copy.get() || unfinishedCopies < wakeBelow;
+            if (copy->large) {
+                largeUnderWay = false;
+                wakeWorker = !waitingLarge.empty();
+            }
         }
-        finished.notify_all();
+        if (wakeWalk)
+            finished.notify_one();
+        if (wakeWorker)
+            wake.notify_one();
     }
+}
+
+std::shared_ptr<TBackupCopy> TCopyPool::takeNext()
+{
+    // The next large copy first, so that it is under way early, unless one already is.
+    std::deque<std::shared_ptr<TBackupCopy>>* from = nullptr;
+    if (!largeUnderWay && !waitingLarge.empty()) {
+        from = &waitingLarge;
+        largeUnderWay = true;
+    } else if (!waiting.empty()) {
+        from = &waiting;
+    } else {
+        return nullptr;
+    }
+    std::shared_ptr<TBackupCopy> copy = std::move(from->front());
+    from->pop_front();
+    return copy;
 }

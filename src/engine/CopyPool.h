@@ -1,6 +1,8 @@
 #pragma once
-// The copy workers of a backup run: threads that make the run's small copies (TBackupCopy) while its
-// walk goes on. The walk hands copies over in its order and takes their results back in that order.
+// The copy workers of a backup run: threads that make the run's copies (TBackupCopy) while its walk
+// goes on. The walk hands copies over in its order and takes their results back in that order. A worker
+// wakes the walk only when what the walk waits for has come: not after every copy. Large copies are made
+// one at a time, in their order, while the other workers go on with the small ones.
 #include "storage/BackupCopy.h"
 
 #include <condition_variable>
@@ -26,18 +28,30 @@ public:
     void submit(std::shared_ptr<TBackupCopy> copy);
     bool isDone(const TBackupCopy& copy);
     void waitFor(const TBackupCopy& copy);
+    // The copies submitted and not finished yet.
+    int unfinished();
+    // Waits until fewer than `count` copies are unfinished.
+    void waitUntilUnfinishedBelow(int count);
 
     // The number of copy workers a run starts with (see SetCopyWorkers); 1 means none.
     static int workersForRun();
 
 private:
     void work();
+    // Under the mutex: the copy a worker may take next, if any.
+    std::shared_ptr<TBackupCopy> takeNext();
 
     TJob& job;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
     std::deque<std::shared_ptr<TBackupCopy>> waiting;
+    std::deque<std::shared_ptr<TBackupCopy>> waitingLarge;
+    bool largeUnderWay = false;
+    int unfinishedCopies = 0;
+    // What the walk waits for, if it does: a copy, or fewer unfinished copies than this.
+    const TBackupCopy* awaited = nullptr;
+    int wakeBelow = 0;
     bool stopping = false;
     std::vector<std::thread> threads;
 };

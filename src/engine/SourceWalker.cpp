@@ -14,8 +14,9 @@
 
 namespace {
 const QString kAnyPath = QStringLiteral("%anypath%/");
-// The copies handed to the workers at most at once, and the files waiting to be recorded.
-constexpr qsizetype kMaxCopiesQueued = 64;
+// The copies handed to the workers and not finished at most at once (the walk then waits until half
+// of them are), and the files waiting to be recorded.
+constexpr int kMaxCopiesUnfinished = 64;
 constexpr size_t kMaxPendingFiles = 4096;
 
 // Names that are never backed up from a folder source (compared in lower case).
@@ -113,13 +114,14 @@ bool TSourceWalker::removeStored(TFileOperationType removal, const QString& rel)
 
 void TSourceWalker::BackupSources()
 {
-    // Small files are copied by workers while the walk goes on, on a local storage only: a share's
-    // session serves one thread.
+    // Files are copied by workers while the walk goes on, on a local storage only: a share's session
+    // serves one thread.
     const int workers = TCopyPool::workersForRun();
     if (workers > 1 && !IsSmbPath(state.TargetFolder))
         pool = std::make_unique<TCopyPool>(job, workers);
     walkSources();
     drain();
+    largeCopy.reset();
     pool.reset();
 }
 
@@ -337,19 +339,29 @@ bool TSourceWalker::BackupFile(const QString& sourcePath, const QString& relativ
     file.relativeDir = relativeDir;
     file.createFolders = createFolders;
     const bool unchanged = file.previous >= 0 && state.previousStamp(file.previous) == file.stamp;
-    if (pool && !unchanged && size < kCopyChunkSize && !needsWalkSteps(file)) {
+    if (pool && !unchanged && !needsWalkSteps(file)) {
+        const bool large = size >= kCopyChunkSize;
+        const bool largeUnderWay = largeCopy && !pool->isDone(*largeCopy);
+        if (!largeUnderWay)
+            largeCopy.reset();
         file.copy = std::make_shared<TBackupCopy>();
         file.copy->source = sourcePath;
         file.copy->target = JoinPath(state.TargetFolder, file.rel);
         // One try: a storage failure is tried again on this thread, in the walk's order.
         file.copy->retries = 0;
         file.copy->computeChecksum = job.ComputeCopyChecksums;
-        job.CurrentFileOperationType = atCopyFromLocalToRemoteFileThroughTempFolder;
-        job.CurrentFileOperationPath.set(sourcePath);
+        // The job's row shows a large file and its progress for as long as it is copied.
+        file.copy->large = large;
+        if (large)
+            largeCopy = file.copy;
+        else if (!largeUnderWay) {
+            job.CurrentFileOperationType = atCopyFromLocalToRemoteFileThroughTempFolder;
+            job.CurrentFileOperationPath.set(sourcePath);
+        }
         pool->submit(file.copy);
-        ++copiesQueued;
     } else if (!unchanged) {
-        // A large file, or one whose storing needs the walk's own steps: copied here, in its turn.
+        // A file whose storing needs the walk's own steps, or any file without workers: copied here,
+        // in its turn.
         drain();
         if (isCancelling())
             return false;
@@ -357,7 +369,9 @@ bool TSourceWalker::BackupFile(const QString& sourcePath, const QString& relativ
     if (!file.copy && pending.empty())
         return retire(file);
     pending.push_back(std::move(file));
-    retireReady(copiesQueued >= kMaxCopiesQueued || pending.size() >= kMaxPendingFiles);
+    if (pool && pending.size() < kMaxPendingFiles && pool->unfinished() >= kMaxCopiesUnfinished)
+        pool->waitUntilUnfinishedBelow(kMaxCopiesUnfinished / 2);
+    retireReady(pending.size() >= kMaxPendingFiles);
     return !isCancelling();
 }
 
@@ -399,7 +413,6 @@ bool TSourceWalker::retire(TPendingFile& file)
     state.LocalFilesTimeList.push_back(file.stamp);
     TStepResult stored = srDone;
     if (file.copy) {
-        --copiesQueued;
         if (file.copy->result == orERROR_RemoteAccess) {
             // The storage refused it, perhaps before an earlier refusal was dealt with: the copy is
             // made again here, with its retries, lines and the refusal rule of a copy in its turn.

@@ -114,5 +114,5 @@ private:
     QString extensionsPattern;       // ";ext1;ext2;"
     std::unique_ptr<TCopyPool> pool; // null: every copy is made on the walk's thread
     std::deque<TPendingFile> pending;
-    qsizetype copiesQueued = 0; // pending files with a copy
+    std::shared_ptr<TBackupCopy> largeCopy; // the last large copy handed to the workers
 };

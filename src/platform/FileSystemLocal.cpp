@@ -5,11 +5,15 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -229,18 +233,56 @@ QString TLocalFileSystem::volumeOf(const QString& path)
 namespace {
 
 // A descriptor of a folder on the volume: syncfs reports the write errors the volume met since the
-// descriptor was opened.
+// descriptor was opened. While the watch lasts, a thread of its own has the volume write its data back
+// every second, so that the disk works while the run goes on and the flush finds little left to write.
+// syncfs reports an error once per descriptor: one that thread meets is kept for the flush.
 class TLocalVolumeWrites final : public TVolumeWrites
 {
 public:
-    explicit TLocalVolumeWrites(int fd) : fd(fd) {}
-    ~TLocalVolumeWrites() override { ::close(fd); }
+    explicit TLocalVolumeWrites(int fd) : fd(fd), writer([this] { writeBackEarly(); }) {}
+    ~TLocalVolumeWrites() override
+    {
+        stopWriter();
+        ::close(fd);
+    }
     TLocalVolumeWrites(const TLocalVolumeWrites&) = delete;
     TLocalVolumeWrites& operator=(const TLocalVolumeWrites&) = delete;
-    int flush() override { return errorOf(::syncfs(fd)); }
+    int flush() override
+    {
+        stopWriter();
+        const int error = errorOf(::syncfs(fd));
+        return earlierError != 0 ? earlierError : error;
+    }
 
 private:
+    void writeBackEarly()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopped.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; })) {
+            lock.unlock();
+            const int error = errorOf(::syncfs(fd));
+            lock.lock();
+            if (earlierError == 0)
+                earlierError = error;
+        }
+    }
+    void stopWriter()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        stopped.notify_one();
+        if (writer.joinable())
+            writer.join();
+    }
+
     int fd;
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+    int earlierError = 0;
+    std::thread writer;
 };
 
 // A watch that could not begin: its flush reports why.

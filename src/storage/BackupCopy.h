@@ -23,6 +23,9 @@ struct TBackupCopy
     QString target;
     qint32 retries = 0;
     bool computeChecksum = false;
+    // A file of at least one copy chunk: the job's row shows it and its progress while it is copied,
+    // and the workers copy one such file at a time (its chunk buffer is the most memory a copy takes).
+    bool large = false;
     // Set when the job is cancelled during the copy: the copy stops between chunks.
     std::atomic<qint32> cancel{0};
 

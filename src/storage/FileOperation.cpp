@@ -97,8 +97,10 @@ public:
             options.checksum = &checksum.emplace();
         options.progress = [this](qint64 total, qint64 transferred) {
             if (task) {
-                // A worker's copy shows no progress of its own (the run shows the walk's) and learns
-                // of a cancel from the job's status.
+                // A worker's copy shows no progress unless it is the run's current file, and learns of
+                // a cancel from the job's status.
+                if (task->large)
+                    job.CurrentFileOperationProgress = CopyProgressPercent(transferred, total);
                 job.WaitWhilePaused();
                 if (job.JobStatus.load() == jsCancelling)
                     task->cancel = 1;
@@ -429,6 +431,11 @@ void RunBackupCopy(TJob& job, TBackupCopy& copy)
     job.WaitWhilePaused();
     if (job.JobStatus.load() == jsCancelling)
         return;
+    if (copy.large) {
+        job.CurrentFileOperationType = atCopyFromLocalToRemoteFileThroughTempFolder;
+        job.CurrentFileOperationPath.set(copy.source);
+        job.CurrentFileOperationProgress = 0;
+    }
     TFileOperationRun run(job, true, &copy);
     copy.result = run.startCopyIntoPlace(copy.source)
                       ? run.attempts(atCopyFromLocalToRemoteFileThroughTempFolder, copy.source, copy.target,

@@ -23,6 +23,8 @@
 using namespace TestEnvironment;
 
 namespace {
+constexpr int kManyFiles = 20000;
+
 QString cliProgram()
 {
     return QStringLiteral(ZORVAN_BIN_DIR "/zorvanbackup-cli");
@@ -61,7 +63,9 @@ protected:
         }
         return true;
     }
-    void makeManyFiles(int count)
+    // Enough files that a run is still copying them when the test stops it (copy workers make a few
+    // thousand small copies in well under a second).
+    void makeManyFiles(int count = kManyFiles)
     {
         for (int i = 0; i < count; ++i)
             writeFile(QStringLiteral("%1/src/Docs/many/%2/f%3.bin").arg(root).arg(i % 50).arg(i),
@@ -170,7 +174,7 @@ TEST_F(CliBackupTest, RemoveTakesTheJobAndOptionallyItsBackups)
 
 TEST_F(CliBackupTest, OneRunPerJobAndCtrlCCancels)
 {
-    makeManyFiles(4000);
+    makeManyFiles();
     ASSERT_EQ(RunCli({"create", "Docs", "--source", root + "/src/Docs", "--dest", root + "/dest"}).code, 0);
     auto first = startProgram({"backup", "Docs"});
     QByteArray seen;
@@ -204,7 +208,7 @@ TEST_F(CliBackupTest, RunKilledInTheMiddleIsCleanedUpByTheNextRun)
     const QString full = root + "/dest/Docs/" + firstBackup.first();
     const QByteArray kxjBefore = readFile(root + "/dest/Docs.kxj");
 
-    makeManyFiles(4000);
+    makeManyFiles();
     auto killed = startProgram({"backup", "Docs"});
     QByteArray seen;
     ASSERT_TRUE(waitForOutput(*killed, "Copying the file: " + root + "/src/Docs/many", 30, seen));
@@ -219,7 +223,8 @@ TEST_F(CliBackupTest, RunKilledInTheMiddleIsCleanedUpByTheNextRun)
     EXPECT_TRUE(again.out.contains(
         "WARNING: The previous backup has been cancelled and the backup files may be corrupted."));
     EXPECT_TRUE(again.out.contains("We have to remove the previous backup.")); // the default options
-    EXPECT_TRUE(again.out.contains("is finished with warnings. Files copied: 4000."));
+    EXPECT_TRUE(
+        again.out.contains(QStringLiteral("is finished with warnings. Files copied: %1.").arg(kManyFiles)));
     EXPECT_FALSE(QFileInfo::exists(root + "/dest/Docs/_startflag.obl"));
     // The earlier full backup is untouched; the killed run's partial folder is gone.
     EXPECT_EQ(readFile(full + "/Docs/a.txt"), "alpha");

@@ -75,8 +75,8 @@ protected:
                                      QFileDevice::FileModificationTime));
     }
 
-    // Folders of files of many sizes (so that the workers finish out of order), a file above the
-    // workers' size in the middle of one of them, nested folders and empty files.
+    // Folders of files of many sizes (so that the workers finish out of order), large files (copied one
+    // at a time while the small ones go on) in the middle of two of them, nested folders and empty files.
     void writeFirstTree()
     {
         QDir(sourceRoot).removeRecursively();
@@ -91,6 +91,8 @@ protected:
             }
         }
         write("Data/f2/large.bin", 999, kCopyChunkSize + 4096);
+        write("Data/f2/large 2.bin", 998, 2 * kCopyChunkSize + 1);
+        write("Data/f3/large.bin", 997, kCopyChunkSize);
     }
 
     // Changed, added and removed files, a new folder, and a file and a folder that change kind.
