@@ -63,8 +63,7 @@ void TCopyPool::waitFor(const TBackupCopy& copy)
 
 int TCopyPool::unfinished()
 {
-    std::lock_guard lock(mutex);
-    return unfinishedCopies;
+    return unfinishedCopies.load(std::memory_order_relaxed);
 }
 
 void TCopyPool::waitUntilUnfinishedBelow(int count)

@@ -5,6 +5,7 @@
 // one at a time, in their order, while the other workers go on with the small ones.
 #include "storage/BackupCopy.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -48,7 +49,8 @@ private:
     std::deque<std::shared_ptr<TBackupCopy>> waiting;
     std::deque<std::shared_ptr<TBackupCopy>> waitingLarge;
     bool largeUnderWay = false;
-    int unfinishedCopies = 0;
+    // Changed under the mutex; read without it by unfinished(), which the walk asks for every file.
+    std::atomic<int> unfinishedCopies{0};
     // What the walk waits for, if it does: a copy, or fewer unfinished copies than this.
     const TBackupCopy* awaited = nullptr;
     int wakeBelow = 0;
