@@ -2,12 +2,14 @@
 
 #include "platform/FileSystem.h"
 
+#include <QByteArray>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,10 +100,62 @@ void dropFromCache(TFileHandle& in, TFileHandle& out, qint64 offset, qint64 leng
     }
 }
 
-// In-kernel copy between two local descriptors. Returns 0, ECANCELED, or -1 when the caller should
-// go on with read/write from where this stopped: the kernel cannot copy between these files, or a
-// call failed, and only a read or a write of its own tells which side failed.
-int copyInKernel(int in, int out, qint64 total, const TCopyOptions& options, qint64& transferred)
+// The target of an in-kernel copy opened a second time for reading: the checksum hashes the bytes the
+// kernel stored, read back from the page cache, instead of the copy passing through this process.
+class TStoredBytesReader
+{
+public:
+    TStoredBytesReader(int target, TContentChecksum& checksum) : checksum(checksum)
+    {
+        if (buffer.get())
+            fd = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(target)).constData(),
+                        O_RDONLY | O_CLOEXEC);
+    }
+    ~TStoredBytesReader()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TStoredBytesReader(const TStoredBytesReader&) = delete;
+    TStoredBytesReader& operator=(const TStoredBytesReader&) = delete;
+
+    // The target could be opened for it.
+    bool usable() const { return fd >= 0; }
+
+    // Hashes the `length` stored bytes at `offset`: 0 or errno (EIO when fewer are there).
+    int hash(qint64 offset, qint64 length)
+    {
+        while (length > 0) {
+            const ssize_t n = ::pread(fd, buffer.get(), size_t(std::min(length, kBufferSize)), off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : EIO;
+            checksum.update(buffer.get(), size_t(n));
+            offset += n;
+            length -= n;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr qint64 kBufferSize = 1024 * 1024;
+    TContentChecksum& checksum;
+    TAlignedBuffer buffer{size_t(kBufferSize)};
+    int fd = -1;
+};
+
+int hashStored(TStoredBytesReader* stored, qint64 offset, qint64 length)
+{
+    return stored ? stored->hash(offset, length) : 0;
+}
+
+// In-kernel copy between two local descriptors, each chunk hashed by `stored` (if any) once it is there.
+// Returns 0, ECANCELED, errno when the stored bytes cannot be read back, or -1 when the caller should go on
+// with read/write from where this stopped: the kernel cannot copy between these files, or a call failed, and
+// only a read or a write of its own tells which side failed.
+int copyInKernel(int in, int out, qint64 total, const TCopyOptions& options, qint64& transferred,
+                 TStoredBytesReader* stored)
 {
     for (;;) {
         if (cancelled(options))
@@ -114,6 +168,8 @@ int copyInKernel(int in, int out, qint64 total, const TCopyOptions& options, qin
                 if (errno == EINTR)
                     continue;
                 // Both files' offsets stand after the bytes copied so far.
+                if (const int error = hashStored(stored, transferred, chunkDone); error != 0)
+                    return error;
                 transferred += chunkDone;
                 return -1;
             }
@@ -121,12 +177,16 @@ int copyInKernel(int in, int out, qint64 total, const TCopyOptions& options, qin
                 // Some file systems report 0 for files whose size they do not know: copy by hand.
                 if (transferred == 0 && chunkDone == 0 && total > 0)
                     return -1;
+                if (const int error = hashStored(stored, transferred, chunkDone); error != 0)
+                    return error;
                 transferred += chunkDone;
                 reportProgress(options, total, transferred);
                 return 0;
             }
             chunkDone += n;
         }
+        if (const int error = hashStored(stored, transferred, chunkDone); error != 0)
+            return error;
         transferred += chunkDone;
         reportProgress(options, total, transferred);
     }
@@ -278,8 +338,16 @@ TCopyResult CopyFileWithProgress(TFileSystem& sourceFs, const QString& source, T
     qint64 transferred = 0;
     reportProgress(options, total, 0);
     int error = -1;
-    if (!options.unbuffered && !options.checksum && in->descriptor() >= 0 && out->descriptor() >= 0)
-        error = copyInKernel(in->descriptor(), out->descriptor(), total, options, transferred);
+    // A checksum of a small file is cheaper computed on its way through this process than read back.
+    if (!options.unbuffered && (!options.checksum || total >= kCopyChunkSize) && in->descriptor() >= 0 &&
+        out->descriptor() >= 0) {
+        std::optional<TStoredBytesReader> stored;
+        if (options.checksum)
+            stored.emplace(out->descriptor(), *options.checksum);
+        if (!stored || stored->usable())
+            error = copyInKernel(in->descriptor(), out->descriptor(), total, options, transferred,
+                                 stored ? &*stored : nullptr);
+    }
     if (error == -1 && !options.unbuffered && in->descriptor() >= 0 && total >= 2 * kCopyChunkSize) {
         // Large files where the target's file system has a faster way (a share: a second session).
         error = targetFs.copyLargeFile(

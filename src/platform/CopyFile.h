@@ -24,8 +24,8 @@ struct TCopyOptions
     std::function<void(qint64 total, qint64 transferred)> progress;
     // Called when the target exists and is about to be replaced (not for a new file).
     std::function<void()> beforeReplacing;
-    // When set, fed every byte written to the target, in order (the in-kernel copy, whose bytes never
-    // pass through here, is then left out). Complete only when the copy succeeded.
+    // When set, fed every byte written to the target, in order (a large file copied in the kernel: read
+    // back from the target, chunk by chunk). Complete only when the copy succeeded.
     TContentChecksum* checksum = nullptr;
 };
 
