@@ -1,6 +1,7 @@
 #include "engine/CopyPool.h"
 
 #include "i18n/RunLanguage.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,8 @@ void SetCopyWorkers(int workers)
     copyWorkers = std::max(workers, 0);
 }
 
-TCopyPool::TCopyPool(TJob& job, int workers) : job(job)
+TCopyPool::TCopyPool(TJob& job, int workers, TShareSession shareSession)
+    : job(job), shareSession(std::move(shareSession))
 {
     for (int i = 0; i < workers; ++i)
         threads.emplace_back([this] { work(); });
@@ -78,6 +80,8 @@ void TCopyPool::work()
 {
     // Like the run's own thread, a worker writes its lines in the run's language.
     const TRunLanguageScope language(job.JobOptions.Language);
+    // A share's session is made for the first copy: a run that copies nothing starts no helper.
+    std::unique_ptr<TFileSystem> share;
     for (;;) {
         std::shared_ptr<TBackupCopy> copy;
         {
@@ -86,7 +90,9 @@ void TCopyPool::work()
             if (stopping)
                 return;
         }
-        RunBackupCopy(job, *copy);
+        if (shareSession && !share)
+            share = shareSession();
+        RunBackupCopy(job, *copy, share.get());
         bool wakeWalk;
         bool wakeWorker = false;
         {

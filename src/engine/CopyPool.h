@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,10 +18,15 @@
 // 1 copies every file on the run's own thread. Each run reads it once, at its start.
 void SetCopyWorkers(int workers);
 
+class TFileSystem;
+
 class TCopyPool
 {
 public:
-    TCopyPool(TJob& job, int workers);
+    // Makes a worker's own session on the storage's share; empty for a local storage.
+    using TShareSession = std::function<std::unique_ptr<TFileSystem>()>;
+
+    TCopyPool(TJob& job, int workers, TShareSession shareSession = {});
     // Waits for the copies in progress; those not started are left undone.
     ~TCopyPool();
     TCopyPool(const TCopyPool&) = delete;
@@ -43,6 +49,7 @@ private:
     std::shared_ptr<TBackupCopy> takeNext();
 
     TJob& job;
+    TShareSession shareSession;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;

@@ -7,8 +7,12 @@
 #include "operations/RunLifecycle.h"
 #include "platform/CopyFile.h"
 #include "platform/DirectoryListing.h"
+#include "platform/SmbContext.h"
+#include "platform/SmbFileSystem.h"
+#include "platform/SmbHelperFileSystem.h"
 #include "platform/SmbPath.h"
 #include "storage/StorageError.h"
+#include "storage/uNetworkFuncs.h"
 
 #include <QDir>
 
@@ -114,11 +118,26 @@ bool TSourceWalker::removeStored(TFileOperationType removal, const QString& rel)
 
 void TSourceWalker::BackupSources()
 {
-    // Files are copied by workers while the walk goes on, on a local storage only: a share's session
-    // serves one thread.
+    // Files are copied by workers while the walk goes on. On a share each worker has a session of its
+    // own in a helper program (the job's session serves this thread only) and takes small files only:
+    // a large one is copied here, where the job's session writes it with a second one.
     const int workers = TCopyPool::workersForRun();
-    if (workers > 1 && !IsSmbPath(state.TargetFolder))
+    if (workers > 1 && !IsSmbPath(state.TargetFolder)) {
         pool = std::make_unique<TCopyPool>(job, workers);
+    } else if (workers > 1) {
+        const auto* session = job.NetworkConnection
+                                  ? dynamic_cast<const TSmbFileSystem*>(job.NetworkConnection->fileSystem())
+                                  : nullptr;
+        if (session && TSmbHelperFileSystem::canStart()) {
+            workersTakeLarge = false;
+            pool = std::make_unique<TCopyPool>(
+                job, workers,
+                [user = session->context()->user(),
+                 password = session->context()->password()]() -> std::unique_ptr<TFileSystem> {
+                    return std::make_unique<TSmbHelperFileSystem>(user, password);
+                });
+        }
+    }
     walkSources();
     drain();
     largeCopy.reset();
@@ -339,8 +358,8 @@ bool TSourceWalker::BackupFile(const QString& sourcePath, const QString& relativ
     file.relativeDir = relativeDir;
     file.createFolders = createFolders;
     const bool unchanged = file.previous >= 0 && state.previousStamp(file.previous) == file.stamp;
-    if (pool && !unchanged && !needsWalkSteps(file)) {
-        const bool large = size >= kCopyChunkSize;
+    const bool large = size >= kCopyChunkSize;
+    if (pool && !unchanged && !needsWalkSteps(file) && (workersTakeLarge || !large)) {
         const bool largeUnderWay = largeCopy && !pool->isDone(*largeCopy);
         if (!largeUnderWay)
             largeCopy.reset();

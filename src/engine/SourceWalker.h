@@ -113,6 +113,7 @@ private:
     QString backupRootPath;          // a local storage folder never backs itself up
     QString extensionsPattern;       // ";ext1;ext2;"
     std::unique_ptr<TCopyPool> pool; // null: every copy is made on the walk's thread
+    bool workersTakeLarge = true;    // false: large files are copied on the walk's thread
     std::deque<TPendingFile> pending;
     std::shared_ptr<TBackupCopy> largeCopy; // the last large copy handed to the workers
 };

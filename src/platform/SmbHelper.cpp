@@ -19,6 +19,11 @@ QString TSmbHelper::defaultProgram()
 }
 
 TSmbHelper::TSmbHelper(const TSmbContext& owner, const QString& program)
+    : TSmbHelper(owner.user(), owner.password(), program)
+{
+}
+
+TSmbHelper::TSmbHelper(const QString& user, const QString& password, const QString& program)
 {
     const QByteArray path = (program.isEmpty() ? defaultProgram() : program).toLocal8Bit();
     if (path.isEmpty() || ::access(path.constData(), X_OK) != 0)
@@ -41,7 +46,7 @@ TSmbHelper::TSmbHelper(const TSmbContext& owner, const QString& program)
         return;
     }
     using namespace SmbHelperProtocol;
-    if (!sendBlock(socket, owner.user().toUtf8()) || !sendBlock(socket, owner.password().toUtf8()))
+    if (!sendBlock(socket, user.toUtf8()) || !sendBlock(socket, password.toUtf8()))
         stop();
 }
 
@@ -108,6 +113,24 @@ int TSmbHelper::wait()
         (inFlightKind == kWrite && (!receiveAll(socket, &writtenBytes, sizeof writtenBytes) ||
                                     !receiveAll(socket, writtenDigest.data(), writtenDigest.size())))) {
         writtenBytes = 0;
+        stop();
+        return EPIPE;
+    }
+    return result;
+}
+
+int TSmbHelper::call(char kind, const QByteArray& first, const QByteArray& second, qint64 a, qint64 b,
+                     void* extra, size_t extraSize)
+{
+    using namespace SmbHelperProtocol;
+    wait();
+    if (socket < 0)
+        return EPIPE;
+    const qint64 numbers[2] = {a, b};
+    qint32 result = 0;
+    if (!sendByteWithFile(socket, kind, -1) || !sendBlock(socket, first) || !sendBlock(socket, second) ||
+        !sendAll(socket, numbers, sizeof numbers) || !receiveAll(socket, &result, sizeof result) ||
+        (extraSize > 0 && !receiveAll(socket, extra, extraSize))) {
         stop();
         return EPIPE;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// The program's end of the second SMB session: starts the helper program (zorvan-smbhelper) and
-// hands it one request at a time, which runs while this process goes on with its own session. Used
-// by one thread.
+// The program's end of a helper's SMB session: starts the helper program (zorvan-smbhelper) and
+// hands it one request at a time, which runs while this process goes on with its own session (or
+// with other helpers). Used by one thread at a time.
 #include "base/ContentChecksum.h"
 
 #include <QByteArray>
@@ -17,6 +17,7 @@ class TSmbHelper
 public:
     // Starts `program` (default: zorvan-smbhelper beside this program) with the credentials of `owner`.
     explicit TSmbHelper(const TSmbContext& owner, const QString& program = QString());
+    TSmbHelper(const QString& user, const QString& password, const QString& program = QString());
     ~TSmbHelper();
     TSmbHelper(const TSmbHelper&) = delete;
     TSmbHelper& operator=(const TSmbHelper&) = delete;
@@ -34,6 +35,10 @@ public:
     bool startClose();
     // Waits for the request in flight: 0 or errno (0 when there is none; EPIPE when the helper went).
     int wait();
+    // One file-system request (see SmbHelperProtocol), sent and waited for: 0 or errno (EPIPE when the
+    // helper is not there or went). The `extraSize` bytes that its reply carries go to `extra`.
+    int call(char kind, const QByteArray& first, const QByteArray& second, qint64 a, qint64 b,
+             void* extra = nullptr, size_t extraSize = 0);
     // After the wait for a write: the bytes it wrote and their digest (see ChunkDigest).
     qint64 lastWritten() const { return writtenBytes; }
     const TChecksumDigest& lastWrittenDigest() const { return writtenDigest; }

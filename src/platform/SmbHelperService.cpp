@@ -3,13 +3,16 @@
 #include "base/ContentChecksum.h"
 #include "platform/FileSystemLocal.h"
 #include "platform/SmbContext.h"
+#include "platform/SmbFileSystem.h"
 
 #include <libsmbclient.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -18,8 +21,6 @@
 namespace SmbHelperProtocol {
 
 namespace {
-
-constexpr quint32 kLongestBlock = 1 << 20;
 
 // Runs `step` (send or recv) until `size` bytes have gone through.
 template <typename Step> bool transferAll(char* bytes, size_t size, Step step)
@@ -114,6 +115,11 @@ bool receiveByteWithFile(int socket, char& byte, int& fd)
     return true;
 }
 
+bool IsFileSystemRequest(char kind)
+{
+    return std::string_view("SODFRXML").find(kind) != std::string_view::npos;
+}
+
 } // namespace SmbHelperProtocol
 
 namespace {
@@ -127,7 +133,9 @@ int lastError()
 class TSmbHelperSession
 {
 public:
-    explicit TSmbHelperSession(std::shared_ptr<TSmbContext> session) : smb(std::move(session)) {}
+    explicit TSmbHelperSession(std::shared_ptr<TSmbContext> session) : smb(session), files(std::move(session))
+    {
+    }
     ~TSmbHelperSession() { close(); }
 
     int setTime(const QByteArray& url, qint64 seconds, qint64 nanoseconds)
@@ -189,8 +197,69 @@ public:
         return rc == 0 ? 0 : lastError();
     }
 
+    // One of the file-system requests; `extra` gets what its reply carries after the errno.
+    int serveFileSystem(char kind, const QByteArray& first, const QByteArray& second, qint64 a, qint64 b,
+                        QByteArray& extra)
+    {
+        using namespace SmbHelperProtocol;
+        const QString path = QString::fromUtf8(first);
+        switch (kind) {
+        case kStat: {
+            TFileStat st;
+            const int error = files.stat(path, st, a != 0);
+            TStatRecord record;
+            if (error == 0) {
+                record.flags = (st.isFolder ? 1 : 0) | (st.isRegular ? 2 : 0) | (st.isSymlink ? 4 : 0);
+                record.size = st.size;
+                record.seconds = st.lastWrite.tv_sec;
+                record.nanoseconds = st.lastWrite.tv_nsec;
+                record.mode = st.mode;
+            }
+            extra = QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+            return error;
+        }
+        case kOpenWrite: {
+            if (const int error = finish(); error != 0)
+                return error;
+            TOpenOptions options;
+            options.exclusive = a != 0;
+            options.mode = quint32(b);
+            return files.openWrite(path, writing, options);
+        }
+        case kData: {
+            const qint64 written = writing ? writing->write(first.constData(), first.size()) : -EBADF;
+            const qint64 done = std::max<qint64>(written, 0);
+            extra = QByteArray(reinterpret_cast<const char*>(&done), sizeof done);
+            return written < 0 ? int(-written) : 0;
+        }
+        case kFinish:
+            return finish();
+        case kRename:
+            return files.rename(path, QString::fromUtf8(second), a != 0);
+        case kRemoveFile:
+            return files.removeFile(path);
+        case kSetPermissions:
+            return files.setPermissions(path, quint32(a));
+        case kSetLastWriteTime:
+            return files.setLastWriteTime(path, timespec{time_t(a), long(b)});
+        default:
+            return EINVAL;
+        }
+    }
+
 private:
+    int finish()
+    {
+        if (!writing)
+            return 0;
+        const int error = writing->close();
+        writing.reset();
+        return error;
+    }
+
     std::shared_ptr<TSmbContext> smb;
+    TSmbFileSystem files;
+    std::unique_ptr<TFileHandle> writing;
     SMBCFILE* file = nullptr;
     QByteArray fileUrl;
     std::vector<char> buffer;
@@ -220,8 +289,20 @@ int RunSmbHelperService(int socket)
         qint32 result = session ? 0 : sessionError;
         qint64 written = 0;
         TChecksumDigest digest{};
+        QByteArray extra;
         bool ok = true;
-        if (kind == kSetTime) {
+        if (IsFileSystemRequest(kind)) {
+            QByteArray first, second;
+            qint64 numbers[2];
+            ok = receiveBlock(socket, first) && receiveBlock(socket, second) &&
+                 receiveAll(socket, numbers, sizeof numbers);
+            if (ok && session)
+                result = session->serveFileSystem(kind, first, second, numbers[0], numbers[1], extra);
+            if (kind == kStat && extra.isEmpty())
+                extra = QByteArray(sizeof(TStatRecord), '\0');
+            if (kind == kData && extra.isEmpty())
+                extra = QByteArray(sizeof(qint64), '\0');
+        } else if (kind == kSetTime) {
             QByteArray url;
             qint64 time[2];
             ok = receiveBlock(socket, url) && receiveAll(socket, time, sizeof time);
@@ -242,8 +323,9 @@ int RunSmbHelperService(int socket)
         if (fd >= 0)
             ::close(fd);
         if (!ok || !sendAll(socket, &result, sizeof result) ||
-            (kind == kWrite &&
-             (!sendAll(socket, &written, sizeof written) || !sendAll(socket, digest.data(), digest.size()))))
+            (kind == kWrite && (!sendAll(socket, &written, sizeof written) ||
+                                !sendAll(socket, digest.data(), digest.size()))) ||
+            !sendAll(socket, extra.constData(), size_t(extra.size())))
             return ok ? 0 : 1;
     }
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class TFileSystem;
+
 struct TBackupCopyLine
 {
     bool error = false; // an error line (it raises the job's error count when it is written)
@@ -37,7 +39,8 @@ struct TBackupCopy
     std::atomic<bool> done{false};
 };
 
-// Makes the copy (on any thread). A job that is cancelled before it starts leaves it undone, failed.
-void RunBackupCopy(TJob& job, TBackupCopy& copy);
+// Makes the copy (on any thread). A job that is cancelled before it starts leaves it undone, failed. On a
+// share, a thread other than the run's makes it through `share`, a session of its own.
+void RunBackupCopy(TJob& job, TBackupCopy& copy, TFileSystem* share = nullptr);
 // On the run's thread: writes the copy's run-log lines and adds its size to the run's total.
 void ApplyBackupCopy(TJob& job, const TBackupCopy& copy);

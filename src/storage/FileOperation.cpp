@@ -27,8 +27,8 @@ struct TLocalFailure
 class TFileOperationRun
 {
 public:
-    TFileOperationRun(TJob& job, bool logError, TBackupCopy* task = nullptr)
-        : job(job), access(job.NetworkConnection.get()), logError(logError), task(task)
+    TFileOperationRun(TJob& job, bool logError, TBackupCopy* task = nullptr, TFileSystem* share = nullptr)
+        : job(job), access(job.NetworkConnection.get()), logError(logError), task(task), share(share)
     {
     }
 
@@ -37,6 +37,8 @@ public:
     bool logError;
     // A copy made on a copy worker: lines, size and checksum go into it instead of the job.
     TBackupCopy* task;
+    // A copy worker's own session for share paths (the job's session serves the run's thread only).
+    TFileSystem* share;
 
     QString tr(const char* text) const { return job.Translate(QString::fromLatin1(text)); }
     void log(const QString& text)
@@ -79,6 +81,8 @@ public:
         // A relative path names no volume; it must never land below the working folder.
         if (!path.startsWith('/') && !IsSmbPath(path))
             raise(EINVAL);
+        if (share && IsSmbPath(path))
+            return *share;
         return access.fileSystemFor(ExtendedLengthPath(path, false));
     }
 
@@ -426,7 +430,7 @@ TOperationResult TJob::FileOperation(TFileOperationType csOperationType, const Q
     return result;
 }
 
-void RunBackupCopy(TJob& job, TBackupCopy& copy)
+void RunBackupCopy(TJob& job, TBackupCopy& copy, TFileSystem* share)
 {
     job.WaitWhilePaused();
     if (job.JobStatus.load() == jsCancelling)
@@ -436,7 +440,7 @@ void RunBackupCopy(TJob& job, TBackupCopy& copy)
         job.CurrentFileOperationPath.set(copy.source);
         job.CurrentFileOperationProgress = 0;
     }
-    TFileOperationRun run(job, true, &copy);
+    TFileOperationRun run(job, true, &copy, share);
     copy.result = run.startCopyIntoPlace(copy.source)
                       ? run.attempts(atCopyFromLocalToRemoteFileThroughTempFolder, copy.source, copy.target,
                                      copy.retries)

@@ -1,6 +1,7 @@
 // Copy workers: a run that copies its small files on several workers records, checksums and logs
 // exactly what a run that copies every file itself does; and a run with several workers that is
-// paused and then cancelled midway leaves nothing half written, so that the next run restores whole.
+// paused and then cancelled midway leaves nothing half written, so that the next run restores whole; on a
+// local storage and on a share.
 #include "RestoreTestSupport.h"
 
 #include "base/Clock.h"
@@ -8,6 +9,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/CopyPool.h"
 #include "platform/CopyFile.h"
+#include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -46,14 +48,19 @@ QStringList temporaryNamesBelow(const QString& folder)
     return found;
 }
 
-class CopyWorkersTest : public RestoreTest, public ::testing::WithParamInterface<TBackupType>
+using CopyWorkersParam = std::tuple<TBackupType, RestoreDestination>;
+
+// On the SMB test share, every worker copies through a session of its own (a helper program).
+class CopyWorkersTest : public RestoreTest, public ::testing::WithParamInterface<CopyWorkersParam>
 {
 protected:
     void SetUp() override
     {
         RestoreTest::SetUp();
-        job->Settings.Backup.BackupType = GetParam();
-        job->NewSubfolderIsCreatedForEachBackup = GetParam() != btSync;
+        ZORVAN_SKIP_UNLESS(std::get<1>(GetParam()) == RestoreDestination::Local || useSmbDestination(),
+                           "smbd cannot run here (needs root and samba)");
+        job->Settings.Backup.BackupType = type();
+        job->NewSubfolderIsCreatedForEachBackup = type() != btSync;
         job->Settings.Backup.PerformFullBackup_EveryCopies = 10;
         job->Settings.Sources.List = {sourceRoot + "/Data/*", sourceRoot + "/lone.txt"};
         GlobalOptions.Processing.SkipHiddenSystemFiles = false;
@@ -64,6 +71,8 @@ protected:
         RestoreTest::TearDown();
         SetCopyWorkers(0);
     }
+
+    static TBackupType type() { return std::get<0>(GetParam()); }
 
     void write(const QString& relative, int seed, qint64 size)
     {
@@ -123,7 +132,7 @@ protected:
                           stored.PreviousLocalFilesTimeList.value(i));
         for (const QString& dir : stored.PreviousLocalDirsList)
             record.append("dir: " + dir);
-        const QString point = GetParam() == btSync ? QString() : stored.MainBackupList.last();
+        const QString point = type() == btSync ? QString() : stored.MainBackupList.last();
         if (!point.isEmpty()) {
             for (const char* name : {"_rf.obl", "_rd.obl", "_rrf.obl", "_rrd.obl"}) {
                 QStringList entries;
@@ -167,7 +176,7 @@ TEST_P(CopyWorkersTest, FourWorkersRecordAndLogWhatOneDoes)
     for (qsizetype i = 0; i < std::max(one.size(), four.size()); ++i) {
         ASSERT_EQ(one.value(i).toStdString(), four.value(i).toStdString()) << "line " << i;
     }
-    if (GetParam() == btSync) {
+    if (type() == btSync) {
         EXPECT_EQ(filesBelow(backupRoot() + "/Data"), filesBelow(sourceRoot + "/Data"));
     }
 }
@@ -194,7 +203,7 @@ TEST_P(CopyWorkersTest, APausedThenCancelledRunLeavesNoHalfFileAndTheNextRestore
     waitUntilIdle();
     ASSERT_TRUE(job->LastJobResult.Cancelled) << "the run ended before the cancel";
     EXPECT_EQ(temporaryNamesBelow(backupRoot()), QStringList());
-    if (GetParam() == btSync) {
+    if (type() == btSync) {
         // Whatever the mirror holds under a source's name is that source whole.
         const QMap<QString, QByteArray> sources = filesBelow(sourceRoot + "/Data");
         const QMap<QString, QByteArray> stored = filesBelow(backupRoot() + "/Data");
@@ -215,9 +224,14 @@ TEST_P(CopyWorkersTest, APausedThenCancelledRunLeavesNoHalfFileAndTheNextRestore
     EXPECT_EQ(filesBelow(ui.outputFolder), filesBelow(sourceRoot));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, CopyWorkersTest, ::testing::Values(btSync, btInc),
-                         [](const ::testing::TestParamInfo<TBackupType>& info) {
-                             return std::string(info.param == btSync ? "Mirror" : "Incremental");
+INSTANTIATE_TEST_SUITE_P(TypesAndDestinations, CopyWorkersTest,
+                         ::testing::Combine(::testing::Values(btSync, btInc),
+                                            ::testing::Values(RestoreDestination::Local,
+                                                              RestoreDestination::Smb)),
+                         [](const ::testing::TestParamInfo<CopyWorkersParam>& info) {
+                             return std::string(std::get<0>(info.param) == btSync ? "Mirror"
+                                                                                  : "Incremental") +
+                                    (std::get<1>(info.param) == RestoreDestination::Local ? "Local" : "Smb");
                          });
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "platform/FileSystem.h"
 #include "platform/FileSystemLocal.h"
 #include "platform/SmbFileSystem.h"
+#include "platform/SmbHelperFileSystem.h"
+#include "platform/SmbHelperService.h"
+#include "storage/BackupCopy.h"
 #include "storage/StorageConnection.h"
 #include "storage/uNetworkFuncs.h"
 #include "support/MissingFacility.h"
@@ -539,4 +542,58 @@ TEST_F(SmbStorage, TwoSessionsOnTwoThreadsAtOnce)
     first.join();
     second.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// A copy worker's copy through its own helper session: the same file, time, read-only state and checksum
+// as a copy on the job's session, an existing read-only target replaced, and a helper that is gone makes
+// a failure of the storage (which the run makes again on its own thread) that leaves nothing behind.
+TEST_F(SmbStorage, CopyWorkerCopiesThroughItsHelperSession)
+{
+    QString remote, local;
+    auto job = connectedJob(remote, local);
+    const QString source = TestEnvironment::makeFolder("workercopy");
+    const QByteArray content = randomBytes(3 * qsizetype(SmbHelperProtocol::kLongestBlock) + 17);
+    TestEnvironment::writeFile(source + "/f", content);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 250000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(source + "/f").constData(), times, 0);
+    ::chmod(QFile::encodeName(source + "/f").constData(), 0444);
+    TestEnvironment::writeFile(local + "/old", "old");
+    ::chmod(QFile::encodeName(local + "/old").constData(), 0444);
+
+    ASSERT_TRUE(TSmbHelperFileSystem::canStart());
+    TSmbHelperFileSystem session(server->user(), server->password());
+    for (const QString& name : {QStringLiteral("new"), QStringLiteral("old")}) {
+        SCOPED_TRACE(name.toStdString());
+        TBackupCopy copy;
+        copy.source = source + "/f";
+        copy.target = remote + '/' + name;
+        copy.computeChecksum = true;
+        RunBackupCopy(*job, copy, &session);
+        ASSERT_EQ(copy.result, orSuccess);
+        EXPECT_EQ(copy.size, content.size());
+        TContentChecksum expected;
+        expected.update(content.constData(), size_t(content.size()));
+        ASSERT_TRUE(copy.checksum.has_value());
+        EXPECT_EQ(TContentChecksum::toHex(copy.checksum->digest), expected.hex());
+        EXPECT_EQ(TestEnvironment::readFile(local + '/' + name), content);
+        const struct stat onShare = statOf(local + '/' + name);
+        EXPECT_EQ(onShare.st_mtim.tv_sec, 1600000000);
+        EXPECT_EQ(onShare.st_mode & 0222, 0u) << "read-only travels as the attribute";
+        bool clearedReadOnly = false;
+        for (const TBackupCopyLine& line : copy.lines)
+            clearedReadOnly |= line.text == "Removing the read-only attribute: " + copy.target;
+        EXPECT_EQ(clearedReadOnly, name == "old");
+    }
+
+    const QString quitter = source + "/quitter.sh";
+    TestEnvironment::writeFile(quitter, "#!/bin/sh\nexit 0\n");
+    ::chmod(QFile::encodeName(quitter).constData(), 0755);
+    TSmbHelperFileSystem gone(server->user(), server->password(), quitter);
+    TBackupCopy copy;
+    copy.source = source + "/f";
+    copy.target = remote + "/lost";
+    RunBackupCopy(*job, copy, &gone);
+    EXPECT_EQ(copy.result, orERROR_RemoteAccess);
+    EXPECT_EQ(entriesOf(local), (QStringList{"new", "old"}));
+    job->DisconnectFromStorage();
 }
