@@ -59,6 +59,8 @@ protected:
         RestoreTest::SetUp();
         ZORVAN_SKIP_UNLESS(std::get<1>(GetParam()) == RestoreDestination::Local || useSmbDestination(),
                            "smbd cannot run here (needs root and samba)");
+        // A share under ThreadSanitizer, with the other tests running beside, is slow.
+        runTimeoutMs = 180000;
         job->Settings.Backup.BackupType = type();
         job->NewSubfolderIsCreatedForEachBackup = type() != btSync;
         job->Settings.Backup.PerformFullBackup_EveryCopies = 10;
@@ -185,7 +187,9 @@ TEST_P(CopyWorkersTest, APausedThenCancelledRunLeavesNoHalfFileAndTheNextRestore
 {
     SetCopyWorkers(4);
     write("lone.txt", 1, 10);
-    for (int i = 0; i < 6000; ++i)
+    // Enough files that the pause and the cancel come in the middle of the run (a share is slower).
+    const int files = std::get<1>(GetParam()) == RestoreDestination::Smb ? 1500 : 6000;
+    for (int i = 0; i < files; ++i)
         write(QStringLiteral("Data/d%1/file %2.txt").arg(i / 100).arg(i), i + 2, 1024 + (i * 37) % 4096);
     startBackup();
     ASSERT_TRUE(waitFor([this] { return job->CurrentBackupFilesProcessed.load() >= 100; }));
