@@ -77,15 +77,19 @@ void TJob::Cancel()
     // Announced before the status changes: a run that sees the cancel may end at once and report it,
     // and that report must follow this one. The lock keeps the run from going idle meanwhile.
     AddEvent(Translate(QStringLiteral("Cancelling")) + " (" + stJobName + ")");
+    // The current operation's flag goes up before the status changes: a copy that the new status wakes
+    // from its pause must see it before it goes on to its next chunk.
+    const qint32 before = CancelCurrentFileOperation.exchange(-1);
     // Only a job that is still running or paused becomes cancelling (the run may pause itself, or
     // cancel itself, at this very moment).
     while (status == jsRunning || status == jsPaused) {
         if (JobStatus.compare_exchange_weak(status, jsCancelling)) {
-            CancelCurrentFileOperation = -1;
             statusChanged.notify_all();
             return;
         }
     }
+    qint32 raised = -1;
+    CancelCurrentFileOperation.compare_exchange_strong(raised, before);
 }
 
 void TJob::Pause()
