@@ -23,10 +23,16 @@ TSmbHelper::TSmbHelper(const TSmbContext& owner, const QString& program)
 {
 }
 
-TSmbHelper::TSmbHelper(const QString& user, const QString& password, const QString& program)
+QByteArray TSmbHelper::programPath(const QString& program)
 {
     const QByteArray path = (program.isEmpty() ? defaultProgram() : program).toLocal8Bit();
-    if (path.isEmpty() || ::access(path.constData(), X_OK) != 0)
+    return !path.isEmpty() && ::access(path.constData(), X_OK) == 0 ? path : QByteArray();
+}
+
+TSmbHelper::TSmbHelper(const QString& user, const QString& password, const QString& program)
+{
+    const QByteArray path = programPath(program);
+    if (path.isEmpty())
         return;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

@@ -23,6 +23,8 @@ public:
     TSmbHelper& operator=(const TSmbHelper&) = delete;
 
     static QString defaultProgram();
+    // The program to start for `program` (empty: the default one), or empty when it cannot be run.
+    static QByteArray programPath(const QString& program);
 
     // False when the helper is not there (or has gone): the caller does the work itself.
     bool available() const { return socket >= 0; }

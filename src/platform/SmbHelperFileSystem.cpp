@@ -5,7 +5,6 @@
 #include "platform/SmbPath.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 using namespace SmbHelperProtocol;
 
@@ -66,8 +65,7 @@ TSmbHelperFileSystem::~TSmbHelperFileSystem() = default;
 
 bool TSmbHelperFileSystem::canStart(const QString& program)
 {
-    const QByteArray path = (program.isEmpty() ? TSmbHelper::defaultProgram() : program).toLocal8Bit();
-    return !path.isEmpty() && ::access(path.constData(), X_OK) == 0;
+    return !TSmbHelper::programPath(program).isEmpty();
 }
 
 int TSmbHelperFileSystem::stat(const QString& path, TFileStat& out, bool followLinks)
