@@ -17,6 +17,7 @@
 namespace {
 
 constexpr size_t kDirectAlignment = 4096;
+constexpr qint64 kShareSmallFileChunk = 1024 * 1024;
 
 struct TAlignedBuffer
 {
@@ -198,10 +199,14 @@ int copyByChunks(TFileHandle& in, TFileHandle& out, qint64 total, const TCopyOpt
                  qint64& transferred, bool& sourceFailed)
 {
     // Small files get a buffer of their size (rounded to the alignment, one byte more so that a full
-    // buffer means "maybe more"): no 8 MiB mapping made and dropped for each of them.
-    const qint64 bufferSize =
-        std::min(kCopyChunkSize,
-                 (std::max<qint64>(total, 0) / qint64(kDirectAlignment) + 1) * qint64(kDirectAlignment));
+    // buffer means "maybe more"): no 8 MiB mapping made and dropped for each of them. A file below one
+    // chunk that comes from or goes to a share moves in pieces of at most 1 MiB: the SMB library holds
+    // a second buffer of each piece's size, and a run's bookkeeping files (several MiB for a large
+    // tree) would otherwise take twice their size at the run's end, beside its lists.
+    const bool share = in.descriptor() < 0 || out.descriptor() < 0;
+    const qint64 limit = share && total < kCopyChunkSize ? kShareSmallFileChunk : kCopyChunkSize;
+    const qint64 bufferSize = std::min(limit, (std::max<qint64>(total, 0) / qint64(kDirectAlignment) + 1) *
+                                                  qint64(kDirectAlignment));
     TAlignedBuffer buffer{size_t(bufferSize)};
     if (!buffer.get()) {
         sourceFailed = true;

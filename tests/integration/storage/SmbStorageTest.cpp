@@ -199,8 +199,9 @@ void SmbStorage::copiesKeepContentTimeAndReadOnly(TFileOperationType kind)
     QString remote, local;
     auto job = connectedJob(remote, local);
     const QString source = TestEnvironment::makeFolder("smbsrc");
-    // The last size is written by both sessions, a chunk each in turn.
-    const qsizetype sizes[] = {0, 1, 70000, kCopyChunkSize + 5, 2 * kCopyChunkSize + 7};
+    // 3 MiB + 5 moves in several pieces though it is below a chunk; the last size is written by both
+    // sessions, a chunk each in turn.
+    const qsizetype sizes[] = {0, 1, 70000, 3 * 1024 * 1024 + 5, kCopyChunkSize + 5, 2 * kCopyChunkSize + 7};
     job->ComputeCopyChecksums = true;
     for (qsizetype size : sizes) {
         const QString name = QStringLiteral("f%1.bin").arg(size);
