@@ -1,5 +1,7 @@
 #include "base/encryptor.h"
 
+#include <cstring>
+
 namespace {
 // The built-in key 1D 5A E9 C3 64 0F read as three little-endian 16-bit words.
 constexpr uint16_t kMultiplier = 0x5A1D;
@@ -36,8 +38,19 @@ bool DecipherBuffer(const uint8_t* input, std::size_t inputLength, uint8_t* outp
 
 void InvertStream(QByteArray& buffer)
 {
-    for (char& byte : buffer)
-        byte = char(~uint8_t(byte));
+    // Eight bytes at a time: a large tree's job file holds tens of megabytes, and the compiler does
+    // not turn a byte loop into wider steps at this build's optimisation level.
+    char* data = buffer.data();
+    const qsizetype size = buffer.size();
+    qsizetype i = 0;
+    for (; i + qsizetype(sizeof(uint64_t)) <= size; i += qsizetype(sizeof(uint64_t))) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        word = ~word;
+        std::memcpy(data + i, &word, sizeof word);
+    }
+    for (; i < size; ++i)
+        data[i] = char(~uint8_t(data[i]));
 }
 
 QByteArray ScrambleConfiguration(const QByteArray& plain)

@@ -78,12 +78,17 @@ TEST(CipherTest, ScramblePipelineEnciphersThenInverts)
 
 TEST(CipherTest, InvertStreamMapsEveryByteToItsComplement)
 {
-    QByteArray all(256, Qt::Uninitialized);
-    for (int b = 0; b < 256; ++b)
-        all[b] = char(b);
+    // Every byte value, in a length that is not a multiple of the eight bytes done at a time; a copy
+    // sharing the bytes keeps them.
+    QByteArray all(256 + 5, Qt::Uninitialized);
+    for (int b = 0; b < all.size(); ++b)
+        all[b] = char(b % 256);
+    const QByteArray shared = all;
     InvertStream(all);
-    for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(uint8_t(all[b]), 255 - b);
+    for (int b = 0; b < all.size(); ++b) {
+        EXPECT_EQ(uint8_t(all[b]), 255 - b % 256);
+        EXPECT_EQ(uint8_t(shared[b]), b % 256);
+    }
     QByteArray empty;
     InvertStream(empty);
     EXPECT_TRUE(empty.isEmpty());
