@@ -9,7 +9,8 @@
 #              smbclient copies the whole tree every time (it has nothing like an incremental run), so
 #              it runs in (a) only, and (b), (c) give the program's times alone
 # Each run's wall time and peak memory (/usr/bin/time -v) are printed side by side, with the program's
-# memory per source file above its baseline (a run of an empty job). (b) and (c) take the fastest of
+# memory per source file above its baseline (a run of an empty job to the same kind of destination: a
+# share's run also holds the SMB libraries and their connection). (b) and (c) take the fastest of
 # $ZORVAN_BENCH_ROUNDS rounds (default 3) and the largest peak.
 #
 # Usage: bench/engine_vs_rsync.sh [FILES] [WORK_FOLDER]
@@ -185,11 +186,13 @@ exec smbclient //127.0.0.1/share -p $smb_port -U '$smb_user%$smb_password' \\
 EOF
             chmod +x "$work/smbclient-put.sh"
             share=$work/smbd/share
-            mkdir -p "$share/inc" "$share/mirror" "$share/smbclient"
+            mkdir -p "$share/inc" "$share/mirror" "$share/smbclient" "$share/base"
             url=//127.0.0.1:$smb_port/share
             "$cli" create bench-smb-inc --source "$work/src" --dest "$url/inc" --type incremental --full-every 10 \
                 --user "$smb_user" --password-file "$work/smbd/password" >/dev/null 2>&1
             "$cli" create bench-smb-mirror --source "$work/src" --dest "$url/mirror" --type mirror \
+                --user "$smb_user" --password-file "$work/smbd/password" >/dev/null 2>&1
+            "$cli" create bench-smb-base --source "$work/empty" --dest "$url/base" --type mirror \
                 --user "$smb_user" --password-file "$work/smbd/password" >/dev/null 2>&1
             echo "Share: $url (smbd on 127.0.0.1, files in $share)"
             dests+=(smb)
@@ -226,6 +229,12 @@ declare -A T M FAIL
 measure "$cli" backup bench-base
 measure "$cli" backup bench-base
 baseline=$kb
+declare -A BASE=([same]=$baseline [ext4]=$baseline [smb]=$baseline)
+if [[ " ${dests[*]} " == *" smb "* ]]; then
+    measure "$cli" backup bench-smb-base
+    measure "$cli" backup bench-smb-base
+    BASE[smb]=$kb
+fi
 
 # The fastest of $rounds rounds counts for (b) and (c): the machine's other work only ever slows a run.
 rounds=${ZORVAN_BENCH_ROUNDS:-3}
@@ -313,7 +322,7 @@ for dest in same ext4 smb; do
         for kind in inc mirror; do
             key=$dest,$step,$kind
             ratio=$(awk -v p="${T[$key]}" -v r="${T[$dest,$step,ref]:-0}" 'BEGIN { if (r > 0) printf "%.2f", p / r; else print "-" }')
-            perfile=$(awk -v k="${M[$key]}" -v b="$baseline" -v f="$total" 'BEGIN { printf "%.0f", (k - b) * 1024 / f }')
+            perfile=$(awk -v k="${M[$key]}" -v b="${BASE[$dest]}" -v f="$total" 'BEGIN { printf "%.0f", (k - b) * 1024 / f }')
             printf '%-10s %-22s %10s %10s %10s %7s %9s %8s %s\n' "$dest" "$name $kind" "${T[$key]}" \
                 "${T[$dest,$step,ref]:--}" "$tool" "$ratio" "$(mb "${M[$key]}")" "$perfile" \
                 "${FAIL[$key]:+FAILED (${FAIL[$key]})}"
@@ -324,6 +333,7 @@ for dest in same ext4 smb; do
             "${FAIL[$dest,$step,ref]:+FAILED (${FAIL[$dest,$step,ref]})}"
     done
 done
-printf '\nProgram baseline (empty job): %s MB. ext4 rows end each timed run with sync on both sides;\n' \
-    "$(mb "$baseline")"
-printf 'smbclient copies the whole tree whenever it runs. Ratio = program / tool (below 1: program faster).\n'
+printf '\nProgram baseline (empty job): %s MB local, %s MB to the share. ext4 rows end each timed run\n' \
+    "$(mb "$baseline")" "$(mb "${BASE[smb]}")"
+printf 'with sync on both sides; '
+printf 'smbclient copies the whole tree whenever it runs.\nRatio = program / tool (below 1: program faster).\n'

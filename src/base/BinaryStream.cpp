@@ -80,27 +80,41 @@ double TBinaryReader::readDouble()
 
 QString TBinaryReader::readString()
 {
+    QString value;
+    readString(value);
+    return value;
+}
+
+void TBinaryReader::readString(QString& value)
+{
     const qint32 count = readInt32();
-    if (count <= 0)
-        return {};
+    if (count <= 0) {
+        value.resize(0);
+        return;
+    }
     // Checked against what is left before anything is allocated: a hostile count cannot exhaust memory.
     const char* units = take(qsizetype(count) * 2);
-    QString value(count, Qt::Uninitialized);
+    value.resize(count);
     QChar* out = value.data();
     for (qint32 i = 0; i < count; ++i)
         out[i] = QChar(qFromLittleEndian<quint16>(units + 2 * i));
-    return value;
+}
+
+qint32 TBinaryReader::readStringCount()
+{
+    const qint32 count = readInt32();
+    if (count <= 0)
+        return 0;
+    // Each string takes at least four bytes: a count beyond that is a damaged file.
+    if (qsizetype(count) > remaining() / 4)
+        throw TBinaryReadError("string list longer than the content");
+    return count;
 }
 
 QStringList TBinaryReader::readStringList()
 {
-    const qint32 count = readInt32();
+    const qint32 count = readStringCount();
     QStringList values;
-    if (count <= 0)
-        return values;
-    // Each string takes at least four bytes: a count beyond that is a damaged file.
-    if (qsizetype(count) > remaining() / 4)
-        throw TBinaryReadError("string list longer than the content");
     values.reserve(count);
     for (qint32 i = 0; i < count; ++i)
         values.append(readString());

@@ -43,6 +43,11 @@ public:
     double readDouble();
     // A count of 0 or less is the empty string.
     QString readString();
+    // The same into `value`, whose room is used again: a caller reading many strings one at a time
+    // allocates once.
+    void readString(QString& value);
+    // The count that begins a list of strings, checked against what is left (0 for a count below 1).
+    qint32 readStringCount();
     QStringList readStringList();
 
     qsizetype position() const { return pos; }

@@ -1,10 +1,10 @@
 #include "engine/BackupRunState.h"
 
-void TBackupRunState::setPrevious(QStringList files, TStampList stamps, QStringList dirs)
+void TBackupRunState::setPrevious(TPathList files, TStampList stamps, const QStringList& dirs)
 {
-    PreviousLocalFilesList.assign(std::move(files));
+    PreviousLocalFilesList = std::move(files);
     PreviousLocalFilesTimeList = std::move(stamps);
-    PreviousLocalDirsList.assign(std::move(dirs));
+    PreviousLocalDirsList.assign(dirs);
     PreviousFileSeen.assign(size_t(PreviousLocalFilesList.size()), false);
     PreviousDirSeen.assign(size_t(PreviousLocalDirsList.size()), false);
 }

@@ -126,7 +126,8 @@ bool TFilesBackupRun::readPreviousState()
         remoteJobFileLoaded = false;
         return false;
     }
-    state.setPrevious(std::move(stored.Files), std::move(stored.Stamps), std::move(stored.Dirs));
+    state.setPrevious(std::move(stored.Files), std::move(stored.Stamps), stored.Dirs);
+    stored.Dirs.clear();
     bookkeeping = std::move(stored);
     return true;
 }

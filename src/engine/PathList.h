@@ -1,7 +1,9 @@
 #pragma once
 // An ordered list of relative paths with a hash index for lookups. Paths compare exactly (Linux file
 // names differ by letter case); a lookup returns the first matching entry; the list keeps the order
-// in which entries were added, which is the order the catalogs are written in.
+// in which entries were added, which is the order the catalogs are written in. The paths sit one after
+// another in a single string: a run holds the previous run's list of a large tree all the time, and a
+// string object per path would cost it about half as much again.
 #include <QString>
 #include <QStringList>
 
@@ -15,10 +17,12 @@ class TPathList
 {
 public:
     TPathList() = default;
-    explicit TPathList(QStringList paths) { assign(std::move(paths)); }
+    explicit TPathList(const QStringList& paths) { assign(paths); }
 
-    void assign(QStringList paths);
-    void append(const QString& path);
+    void assign(const QStringList& paths);
+    void append(QStringView path);
+    // Room for `entries` more entries (their paths' units grow as they come).
+    void reserve(qsizetype entries);
     // Removes the last entry (and its index slot when it was the first of its kind).
     void removeLast();
     void clear();
@@ -30,13 +34,11 @@ public:
     // False for an entry whose path an earlier entry already has.
     bool isFirstOccurrence(qsizetype index) const { return !repeated[size_t(index)]; }
     bool contains(QStringView path) const { return indexOf(path) >= 0; }
-    qsizetype size() const { return items.size(); }
-    bool isEmpty() const { return items.isEmpty(); }
-    const QString& at(qsizetype index) const { return items.at(index); }
-    const QString& last() const { return items.last(); }
-    const QStringList& list() const { return items; }
-    // Hands the entries over and leaves the list empty.
-    QStringList take();
+    qsizetype size() const { return qsizetype(starts.size()); }
+    bool isEmpty() const { return starts.empty(); }
+    // Valid until the list changes.
+    QStringView at(qsizetype index) const;
+    QStringList toStringList() const;
 
 private:
     static constexpr qint32 kEmpty = -1;
@@ -45,8 +47,9 @@ private:
     bool insertIndex(qint32 index);
     void rebuildIndex(size_t capacity);
 
-    QStringList items;
-    // Open addressing with linear probing; each slot holds an index into `items` or kEmpty.
+    QString units;                 // every path, one after another
+    std::vector<qsizetype> starts; // where each path begins in `units`; it ends where the next begins
+    // Open addressing with linear probing; each slot holds an index of an entry or kEmpty.
     std::vector<qint32> slots;
     qsizetype indexedCount = 0;
     std::vector<bool> repeated;

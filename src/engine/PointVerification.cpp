@@ -148,7 +148,7 @@ QHash<QString, TFileStamp> recordedStamps(TJob& job, bool latest)
         return stamps;
     }
     for (qsizetype i = 0; i < bookkeeping.Files.size() && size_t(i) < bookkeeping.Stamps.size(); ++i) {
-        const QString clean = CleanCatalogEntry(bookkeeping.Files.at(i));
+        const QString clean = CleanCatalogEntry(bookkeeping.Files.at(i).toString());
         if (!clean.isEmpty())
             stamps.insert(clean, bookkeeping.Stamps[size_t(i)]);
     }

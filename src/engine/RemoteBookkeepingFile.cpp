@@ -116,7 +116,15 @@ bool ReadRunBookkeeping(const QString& path, TRunBookkeeping& out)
         if (in.readInt32() >= 4)
             in.readInt32();
         out.MainBackupList = in.readStringList();
-        out.Files = in.readStringList();
+        // Read straight into the run's compact list: a string object per path, even if freed at once,
+        // would leave the heap that much larger for the rest of the run.
+        const qint32 files = in.readStringCount();
+        out.Files.reserve(files);
+        QString path;
+        for (qint32 i = 0; i < files; ++i) {
+            in.readString(path);
+            out.Files.append(path);
+        }
         const qint32 stamps = in.readInt32();
         if (stamps > in.remaining() / 4)
             throw TBinaryReadError("list longer than the content");

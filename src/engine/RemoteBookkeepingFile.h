@@ -5,6 +5,7 @@
 // buffer unscrambled and scrambled in place, stamps kept packed), so that a run over a large tree holds
 // no second or third copy of them.
 #include "engine/FileStamp.h"
+#include "engine/PathList.h"
 #include "engine/RecordedFileList.h"
 #include "jobs/uJob_FilesAndFolders.h"
 
@@ -13,7 +14,7 @@
 struct TRunBookkeeping
 {
     QStringList MainBackupList;
-    QStringList Files; // as read; a run writes its files from its TRecordedFileList
+    TPathList Files; // as read; a run writes its files from its TRecordedFileList
     TStampList Stamps;
     QStringList Dirs;
     qint64 SizeOfLastFullBackup = 0;

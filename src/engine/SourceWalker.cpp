@@ -177,7 +177,8 @@ void TSourceWalker::walkSources()
                 state.UnknownFolders.insert(name);
                 continue;
             }
-            state.LocalDirsList.append(previous >= 0 ? state.PreviousLocalDirsList.at(previous) : name);
+            state.LocalDirsList.append(previous >= 0 ? state.PreviousLocalDirsList.at(previous).toString()
+                                                     : name);
             if (previous >= 0)
                 state.PreviousDirSeen[size_t(previous)] = true;
             BackupDirectory(folder, name);
@@ -266,7 +267,8 @@ void TSourceWalker::BackupDirectory(const QString& sourceDirIn, const QString& r
                 state.PreviousLocalDirsList.indexOfJoined(relativeDir, entry.name, nextPreviousDir);
             if (previous >= 0)
                 nextPreviousDir = previous + 1;
-            state.LocalDirsList.append(previous >= 0 ? state.PreviousLocalDirsList.at(previous) : rel);
+            state.LocalDirsList.append(previous >= 0 ? state.PreviousLocalDirsList.at(previous).toString()
+                                                     : rel);
             if (previous >= 0) {
                 state.PreviousDirSeen[size_t(previous)] = true;
             } else {
@@ -351,7 +353,7 @@ bool TSourceWalker::BackupFile(const QString& sourcePath, const QString& relativ
     file.previous = state.PreviousLocalFilesList.indexOfJoined(relativeDir, name, nextPreviousFile);
     if (file.previous >= 0)
         nextPreviousFile = file.previous + 1;
-    file.rel = file.previous >= 0 ? state.PreviousLocalFilesList.at(file.previous)
+    file.rel = file.previous >= 0 ? state.PreviousLocalFilesList.at(file.previous).toString()
                                   : JoinedExactly(relativeDir, name);
     file.stamp = StampFromMsecsSinceEpoch(mtimeMsecs);
     file.sourcePath = sourcePath;
@@ -571,8 +573,9 @@ void TSourceWalker::CarryUnknownItems()
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (state.PreviousFileSeen[size_t(i)] || !files.isFirstOccurrence(i))
             continue;
-        if (state.UnknownFiles.contains(files.at(i)) || isUnderUnknownFolder(files.at(i), false)) {
-            state.LocalFilesList.append(files.at(i));
+        const QString path = files.at(i).toString();
+        if (state.UnknownFiles.contains(path) || isUnderUnknownFolder(path, false)) {
+            state.LocalFilesList.append(path);
             state.LocalFilesTimeList.push_back(state.previousStamp(i));
             state.PreviousFileSeen[size_t(i)] = true;
         }
@@ -581,8 +584,9 @@ void TSourceWalker::CarryUnknownItems()
     for (qsizetype i = 0; i < dirs.size(); ++i) {
         if (state.PreviousDirSeen[size_t(i)] || !dirs.isFirstOccurrence(i))
             continue;
-        if (isUnderUnknownFolder(dirs.at(i), true)) {
-            state.LocalDirsList.append(dirs.at(i));
+        const QString path = dirs.at(i).toString();
+        if (isUnderUnknownFolder(path, true)) {
+            state.LocalDirsList.append(path);
             state.PreviousDirSeen[size_t(i)] = true;
         }
     }
@@ -599,7 +603,7 @@ void markCaseTwinsSeen(const TPathList& previous, std::vector<bool>& seen, qsize
     QMultiHash<QString, qsizetype> unseen;
     for (qsizetype i = 0; i < previous.size(); ++i) {
         if (!seen[size_t(i)] && previous.isFirstOccurrence(i))
-            unseen.insert(previous.at(i).toCaseFolded(), i);
+            unseen.insert(previous.at(i).toString().toCaseFolded(), i);
     }
     for (qsizetype i = 0; !unseen.isEmpty() && i < count; ++i) {
         const QString folded = recordedAt(i).toCaseFolded();
@@ -633,14 +637,15 @@ void TSourceWalker::ProcessRemovedItems()
         // A path listed twice (two sources with one name) is dealt with once.
         if (state.PreviousFileSeen[size_t(i)] || !files.isFirstOccurrence(i))
             continue;
+        const QString path = files.at(i).toString();
         if (!mirror) {
-            state.RemovedFilesList.append(files.at(i));
+            state.RemovedFilesList.append(path);
             continue;
         }
         // Already gone from the mirror (deleted by hand): nothing to delete.
-        if (StoragePathIsMissing(job, JoinPath(state.TargetFolder, files.at(i))))
+        if (StoragePathIsMissing(job, JoinPath(state.TargetFolder, path)))
             continue;
-        if (!removeStored(atRemoveRemoteFile, files.at(i)))
+        if (!removeStored(atRemoveRemoteFile, path))
             return;
     }
     const TPathList& dirs = state.PreviousLocalDirsList;
@@ -648,10 +653,10 @@ void TSourceWalker::ProcessRemovedItems()
         if (state.PreviousDirSeen[size_t(i)] || !dirs.isFirstOccurrence(i))
             continue;
         if (!mirror) {
-            state.RemovedDirsList.append(dirs.at(i));
+            state.RemovedDirsList.append(dirs.at(i).toString());
             continue;
         }
-        if (!removeStored(atRemoveRemoteEmptyFolder, dirs.at(i)))
+        if (!removeStored(atRemoveRemoteEmptyFolder, dirs.at(i).toString()))
             return;
     }
 }

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::Check(runFailed == restoreFailed, "the backup run and the restore disagree on reading the file");
     if (!runFailed) {
         Fuzz::Check(run.MainBackupList == restore.MainBackupList &&
-                        run.Files == restore.PreviousLocalFilesList &&
+                        run.Files.toStringList() == restore.PreviousLocalFilesList &&
                         run.Stamps == ParseStamps(restore.PreviousLocalFilesTimeList) &&
                         run.Dirs == restore.PreviousLocalDirsList &&
                         run.SizeOfLastFullBackup == restore.SizeOfLastFullBackup &&

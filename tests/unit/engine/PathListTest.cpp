@@ -12,15 +12,16 @@ TEST(PathListTest, ComparesExactlyAndReturnsTheFirstMatch)
     EXPECT_EQ(list.indexOf(u"Docs/A.txt"), 2);
     EXPECT_EQ(list.indexOf(u"docs/a.txt"), -1);
     EXPECT_EQ(list.indexOf(u""), -1);
-    list.append("");
+    list.append(u"");
     EXPECT_EQ(list.indexOf(u""), 4);
     list.removeLast();
     list.removeLast(); // the duplicate: the first "Docs/a.txt" stays found
     EXPECT_EQ(list.indexOf(u"Docs/a.txt"), 1);
-    EXPECT_EQ(list.list(), QStringList({"Docs", "Docs/a.txt", "Docs/A.txt"}));
+    EXPECT_EQ(list.toStringList(), QStringList({"Docs", "Docs/a.txt", "Docs/A.txt"}));
     list.removeLast();
     EXPECT_EQ(list.indexOf(u"Docs/A.txt"), -1);
-    EXPECT_EQ(list.take().size(), 2);
+    EXPECT_EQ(list.at(1), u"Docs/a.txt");
+    list.clear();
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(list.indexOf(u"Docs"), -1);
 }
@@ -29,6 +30,7 @@ TEST(PathListTest, AgreesWithALinearScanUnderRandomAppendsAndRemovals)
 {
     QRandomGenerator random(1234);
     TPathList list;
+    list.reserve(100); // room taken ahead must not change any answer
     QStringList reference;
     // A small pool of names makes duplicates and long probe chains common.
     for (int step = 0; step < 20000; ++step) {
@@ -47,6 +49,6 @@ TEST(PathListTest, AgreesWithALinearScanUnderRandomAppendsAndRemovals)
             ASSERT_EQ(list.isFirstOccurrence(any), reference.indexOf(reference[any]) == any) << step;
         }
     }
-    EXPECT_EQ(list.list(), reference);
+    EXPECT_EQ(list.toStringList(), reference);
 }
 } // namespace

@@ -28,7 +28,7 @@ TRunBookkeeping sampleBookkeeping()
 {
     TRunBookkeeping b;
     b.MainBackupList = {"Incremental)", "2024-06-30 21;05;00 (Full)"};
-    b.Files = {"Fotos/Straße/Ölbild.jpg", "Fotos/a.txt", "notes.txt"};
+    b.Files = TPathList({"Fotos/Straße/Ölbild.jpg", "Fotos/a.txt", "notes.txt"});
     b.Stamps = {ParseStamp(u"2024-03-09 07:05:02:045"), kNoStamp, ParseStamp(u"1999-12-31 23:59:59:999")};
     b.Dirs = {"Fotos", "Fotos/Straße", ""};
     b.SizeOfLastFullBackup = 5'000'000'000;
@@ -42,8 +42,8 @@ bool writeSample(const QString& path, const QByteArray& startedWith)
     const TRunBookkeeping b = sampleBookkeeping();
     TRecordedFileList files;
     files.reset(startedWith);
-    for (const QString& file : b.Files)
-        files.append(file);
+    for (qsizetype i = 0; i < b.Files.size(); ++i)
+        files.append(b.Files.at(i));
     return WriteRunBookkeeping(path, sampleJob(), b, files) && files.isEmpty();
 }
 
@@ -54,7 +54,7 @@ TEST(RemoteBookkeepingFileTest, WritesWhatTheJobFileWriterWrites)
     ASSERT_TRUE(writeSample(folder + "/ours.kxj", RunBookkeepingPrefix(sampleJob(), b.MainBackupList)));
     TRemoteBookkeeping whole;
     whole.MainBackupList = b.MainBackupList;
-    whole.PreviousLocalFilesList = b.Files;
+    whole.PreviousLocalFilesList = b.Files.toStringList();
     whole.PreviousLocalFilesTimeList = {"2024-03-09 07:05:02:045", "", "1999-12-31 23:59:59:999"};
     whole.PreviousLocalDirsList = b.Dirs;
     whole.SizeOfLastFullBackup = b.SizeOfLastFullBackup;
@@ -84,7 +84,7 @@ TEST(RemoteBookkeepingFileTest, ReadsTheJobFileWritersFilesOfEveryVersion)
     TRunBookkeeping read;
     ASSERT_TRUE(ReadRunBookkeeping(folder + "/v5.kxj", read));
     EXPECT_EQ(read.MainBackupList, b.MainBackupList);
-    EXPECT_EQ(read.Files, b.Files);
+    EXPECT_EQ(read.Files.toStringList(), b.Files.toStringList());
     EXPECT_EQ(read.Stamps, b.Stamps);
     EXPECT_EQ(read.Dirs, b.Dirs);
     EXPECT_EQ(read.SizeOfLastFullBackup, b.SizeOfLastFullBackup);
@@ -96,7 +96,7 @@ TEST(RemoteBookkeepingFileTest, ReadsTheJobFileWritersFilesOfEveryVersion)
     qToLittleEndian<qint32>(3, plain.data());
     writeFile(folder + "/v3.kxj", ScrambleConfiguration(plain));
     ASSERT_TRUE(ReadRunBookkeeping(folder + "/v3.kxj", read));
-    EXPECT_EQ(read.Files, b.Files);
+    EXPECT_EQ(read.Files.toStringList(), b.Files.toStringList());
 
     EXPECT_FALSE(ReadRunBookkeeping(folder + "/missing.kxj", read));
     EXPECT_TRUE(read.Files.isEmpty());
