@@ -1,6 +1,6 @@
 #include "engine/BackupRunState.h"
 
-void TBackupRunState::setPrevious(TPathList files, TStampList stamps, const QStringList& dirs)
+void TBackupRunState::setPrevious(TPathList files, TStampList stamps, QStringList dirs)
 {
     PreviousLocalFilesList = std::move(files);
     PreviousLocalFilesTimeList = std::move(stamps);

@@ -48,7 +48,7 @@ struct TBackupRunState
     bool UnreadableItems = false;
 
     // Fills the previous lists from the remote job file's lists.
-    void setPrevious(TPathList files, TStampList stamps, const QStringList& dirs);
+    void setPrevious(TPathList files, TStampList stamps, QStringList dirs);
     // Empties the previous lists (a full copy copies everything).
     void clearPrevious();
     // The stamp the previous run recorded for the file at `index`, kNoStamp when there is none.

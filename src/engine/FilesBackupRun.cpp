@@ -126,8 +126,7 @@ bool TFilesBackupRun::readPreviousState()
         remoteJobFileLoaded = false;
         return false;
     }
-    state.setPrevious(std::move(stored.Files), std::move(stored.Stamps), stored.Dirs);
-    stored.Dirs.clear();
+    state.setPrevious(std::move(stored.Files), std::move(stored.Stamps), std::move(stored.Dirs));
     bookkeeping = std::move(stored);
     return true;
 }
