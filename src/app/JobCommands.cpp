@@ -1,6 +1,7 @@
 #include "app/JobCommands.h"
 
 #include "app/core/JobRemoval.h"
+#include "app/core/RemovalQuestion.h"
 #include "base/AppState.h"
 #include "base/Placeholders.h"
 #include "i18n/Translate.h"
@@ -202,9 +203,14 @@ void TJobCommands::ActionRemoveExecute(TJob& job)
     removal.ShowError = [this](const QString& message) {
         ShowMessageDialog(message, mtError, mbOK, 0, windows.Main);
     };
-    if (ShowMessageDialog(
-            Translate(QStringLiteral("Do you want also to remove the backup folder with all its contents?")),
-            mtConfirmation, mbYesNo, 0, windows.Main) == mrYes) {
+    TStoredBackups backups;
+    {
+        TBusyCursor busy;
+        backups = LookAtStoredBackups(job);
+    }
+    // Deleting every backup is never the answer of a mere Enter.
+    if (ShowMessageDialog(RemoveBackupsQuestion(backups), mtConfirmation, mbYesNoDefaultNo, 0,
+                          windows.Main) == mrYes) {
         if (job.Kind() != jkDriveImage || ElevatedInstance.load()) {
             removal.RemoveBackups = true;
         } else {

@@ -29,6 +29,7 @@
 #include "ui/wizards/uWizard_DriveImageBackup.h"
 #include "ui/wizards/uWizard_FilesBackup.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
@@ -119,7 +120,9 @@ void TZorvanBackupProgram::createWindows()
     update.OpenPackage = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     update.OpenWebSite = [](const QUrl& site) { QDesktopServices::openUrl(site); };
     frmNewVersion = std::make_unique<TfrmNewVersion>(std::move(update));
-    FilesRestore = std::make_unique<TFilesRestoreCommand>(frmMainOstrinBackup.get());
+    FilesRestore = std::make_unique<TFilesRestoreCommand>(
+        frmMainOstrinBackup.get(), Jobs,
+        [this](const QString& logFile) { frmLog->OpenReportAtFirstError(logFile); });
 
     TJobCommandWindows windows;
     windows.Main = frmMainOstrinBackup.get();
@@ -153,6 +156,8 @@ void TZorvanBackupProgram::wireScheduler()
     };
     Scheduler.Callbacks.Refresh = [this](const TTickCounts& counts) { refresh(counts); };
     Scheduler.Callbacks.CloseMainWindow = [this] { Lifecycle.CloseForGood(); };
+    // A command of the window may hold a job while its dialog is open.
+    Scheduler.Callbacks.MayDropJobs = [] { return QApplication::activeModalWidget() == nullptr; };
 }
 
 void TZorvanBackupProgram::refresh(const TTickCounts& counts)

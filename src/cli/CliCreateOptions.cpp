@@ -188,8 +188,9 @@ int TCliCreateOptions::add(std::unique_ptr<TJob> job, const QString& created)
     // A drive remembered for an earlier job of this name is not this job's.
     ForgetDestinationIdentity(job->stJobName);
     TJobCatalogue& jobs = app.catalogue();
+    const QString name = job->stJobName;
     jobs.append(std::move(job));
-    if (!jobs.SaveJobsList()) {
+    if (!jobs.SaveJobAdded(name)) {
         app.err << "zorvanbackup-cli: unable to save the jobs list " << JobsListFilePath() << "\n";
         return CliApp::kFinishedWithErrors;
     }

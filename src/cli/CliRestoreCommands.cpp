@@ -31,8 +31,8 @@ class TCliRestoreInteraction final : public TRestoreInteraction
 {
 public:
     TCliRestoreInteraction(CliApp& app, TJob_FilesAndFolders& job, const QString& folder, TPointChoice choice,
-                           const QStringList& only)
-        : app(app), job(job), folder(folder), choice(choice), only(only)
+                           const QStringList& only, TNewerFiles newer)
+        : app(app), job(job), folder(folder), choice(choice), only(only), newer(newer)
     {
     }
 
@@ -79,6 +79,8 @@ public:
         return true;
     }
 
+    TNewerFiles NewerFiles() const override { return newer; }
+
     bool failed = false;     // an error ended the preparation
     bool wrongPoint = false; // the asked point does not exist
     bool wrongItem = false;  // an item to restore is not in the backup
@@ -89,6 +91,7 @@ private:
     QString folder;
     TPointChoice choice;
     QStringList only;
+    TNewerFiles newer;
 };
 
 TJob_FilesAndFolders* filesJob(CliApp& app, const QString& command, const QString& name, int& code)
@@ -183,9 +186,22 @@ int RunRestoreCommand(CliApp& app, const QStringList& args)
     TPointChoice choice;
     bool pointGiven = false;
     QStringList only;
+    TNewerFiles newer = nfKeepBoth;
+    bool newerGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
-        if (arg == "--to" && i + 1 < args.size() && folder.isEmpty()) {
+        if (arg == "--existing" && i + 1 < args.size() && !newerGiven) {
+            const QString value = args.at(++i);
+            if (value == "replace")
+                newer = nfReplace;
+            else if (value == "keep-both")
+                newer = nfKeepBoth;
+            else if (value == "skip")
+                newer = nfSkip;
+            else
+                return app.usageError(QStringLiteral("restore: --existing takes replace, keep-both or skip"));
+            newerGiven = true;
+        } else if (arg == "--to" && i + 1 < args.size() && folder.isEmpty()) {
             folder = args.at(++i);
         } else if (arg == "--point" && i + 1 < args.size() && !pointGiven) {
             bool number = false;
@@ -223,7 +239,7 @@ int RunRestoreCommand(CliApp& app, const QStringList& args)
     std::unique_ptr<TStopSignals> stop;
     if (QCoreApplication::instance())
         stop = std::make_unique<TStopSignals>();
-    TCliRestoreInteraction ui(app, *job, folder, choice, only);
+    TCliRestoreInteraction ui(app, *job, folder, choice, only, newer);
     if (!job->Restore(ui))
         return app.jobIsRunning(*job);
     qsizetype printed = 0;

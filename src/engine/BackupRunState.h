@@ -46,6 +46,8 @@ struct TBackupRunState
     QSet<QString> UnknownFiles;
     // Something that exists could not be read (each such item was warned about).
     bool UnreadableItems = false;
+    // A source of the job was not there.
+    bool MissingSources = false;
 
     // Fills the previous lists from the remote job file's lists.
     void setPrevious(TPathList files, TStampList stamps, QStringList dirs);

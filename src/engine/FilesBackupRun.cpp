@@ -82,10 +82,12 @@ void TFilesBackupRun::runConnected()
     job.ComputeCopyChecksums = true;
     try {
         if (!isCancelling())
+            checkSources();
+        if (!isCancelling() && !nothingToBackUp)
             fetchRemoteJobFile();
-        if (!isCancelling())
+        if (!isCancelling() && !nothingToBackUp)
             prepareTarget();
-        if (!isCancelling())
+        if (!isCancelling() && !nothingToBackUp)
             walkAndStore();
     } catch (const std::exception& error) {
         // Nothing in a run is meant to throw; if something does, the run ends as cancelled.
@@ -98,6 +100,21 @@ void TFilesBackupRun::runConnected()
     if (isCancelling() && job.Settings.Backup.BackupType == btSync && !state.CopiedFilesList.empty())
         storeMirrorChecksums(false);
     closeConnectedRun();
+}
+
+void TFilesBackupRun::checkSources()
+{
+    const QStringList& sources = job.Settings.Sources.List;
+    const QStringList missing = MissingSources(sources);
+    if (sources.isEmpty() || missing.size() < sources.size())
+        return;
+    // Not one source is there (an unplugged drive, an unmounted share, a renamed folder): a restore
+    // point would be empty, and counting it would let the retention delete good backups. The run
+    // leaves the backup as it is and says so.
+    for (const QString& source : missing)
+        LogWarning(job, T("The source does not exist:") + ' ' + source);
+    LogError(job, T("None of the sources exists, so nothing is backed up and the backups stay as they are."));
+    nothingToBackUp = true;
 }
 
 void TFilesBackupRun::logDatabaseHeader(const char* text)
@@ -293,7 +310,9 @@ void TFilesBackupRun::applyRetention()
         else if (isFullEntry(list.at(i)))
             ++fulls;
     }
-    if (job.Settings.Backup.RemoveOldBackupsBeforeStartingNewBackup)
+    // Only when every source is there: a run that misses one keeps the old backups (keepOldBackups).
+    if (job.Settings.Backup.RemoveOldBackupsBeforeStartingNewBackup &&
+        MissingSources(job.Settings.Sources.List).isEmpty())
         removeOldBackups(true);
 }
 
@@ -330,7 +349,7 @@ void TFilesBackupRun::walkAndStore()
         walker.ProcessRemovedItems();
     if (isCancelling())
         return;
-    if (state.UnreadableItems)
+    if (state.UnreadableItems || state.MissingSources)
         keepOldBackups();
     const qint64 size = job.CurrentBackupSize;
     if (state.RunKind == btInc) {
@@ -365,7 +384,7 @@ void TFilesBackupRun::storeDatabase()
     const int flushError = storageWrites ? storageWrites->flush() : 0;
     storageWrites.reset();
     if (flushError != 0) {
-        LogError(job, WithoutLineBreaks(SystemErrorText(flushError, &job)));
+        LogError(job, WithoutLineBreaks(SystemErrorText(flushError, &job)) + ' ' + backupRoot);
         job.JobStatus = jsCancelling;
         return;
     }
@@ -427,7 +446,8 @@ void TFilesBackupRun::storeDatabase()
         job.JobStatus = jsCancelling;
     if (!isCancelling())
         job.FileOperation(atRemoveRemoteFile, QString(), startFlagPath(), 0, false);
-    if (!isCancelling() && !job.Settings.Backup.RemoveOldBackupsBeforeStartingNewBackup)
+    // Empty when they went before the run started.
+    if (!isCancelling())
         removeOldBackups(false);
 }
 
@@ -449,9 +469,12 @@ void TFilesBackupRun::keepOldBackups()
 {
     if (oldBackupsList.isEmpty())
         return;
-    // This run's copy lacks what it could not read; older backups may hold the only copies of it.
-    // They stay restore points until a run that reads everything lets the retention remove them.
-    LogLine(job, T("The old backups are kept because some source items could not be read."));
+    // This run's copy lacks what it could not read or find; older backups may hold the only copies of
+    // it. They stay restore points until a run that reads everything lets the retention remove them.
+    if (state.MissingSources)
+        LogLine(job, T("The old backups are kept because some sources are missing."));
+    else
+        LogLine(job, T("The old backups are kept because some source items could not be read."));
     for (const QString& entry : std::as_const(oldBackupsList))
         bookkeeping.MainBackupList.insert(1, entry); // newest first: the oldest ends up first again
     oldBackupsList.clear();

@@ -28,6 +28,8 @@ public:
 
 private:
     void runConnected();
+    // Ends the run before it touches the storage when not one of its sources is there.
+    void checkSources();
     void fetchRemoteJobFile();
     void prepareTarget();
     bool readPreviousState();
@@ -64,6 +66,7 @@ private:
     bool remoteJobFileLoaded = false;
     bool previousRunCancelled = false;
     bool removalNeeded = false;
+    bool nothingToBackUp = false;
     QString cancelledSubfolder;
     TRunBookkeeping bookkeeping; // MainBackupList and the two sizes; the path lists live in `state`
     TBackupRunState state;

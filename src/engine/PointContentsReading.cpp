@@ -9,6 +9,8 @@
 #include "storage/StorageAccess.h"
 #include "storage/StorageConnection.h"
 
+#include <array>
+
 namespace {
 QString T(const TJob& job, const char* text)
 {
@@ -16,18 +18,27 @@ QString T(const TJob& job, const char* text)
 }
 } // namespace
 
+namespace {
+struct TCatalogOfList
+{
+    const char* name;
+    QStringList& list;
+};
+
+// The four catalogs of a point in the order they are fetched.
+std::array<TCatalogOfList, 4> catalogsOf(TPointCatalogs& lists)
+{
+    return {{{"_rf.obl", lists.Files},
+             {"_rd.obl", lists.Folders},
+             {"_rrd.obl", lists.RemovedFolders},
+             {"_rrf.obl", lists.RemovedFiles}}};
+}
+} // namespace
+
 bool FetchPointCatalogs(TJob_FilesAndFolders& job, const QString& folder, TPointCatalogs& lists)
 {
     const QString temp = JobTempFolder(job);
-    const struct
-    {
-        const char* name;
-        QStringList& list;
-    } catalogs[] = {{"_rf.obl", lists.Files},
-                    {"_rd.obl", lists.Folders},
-                    {"_rrd.obl", lists.RemovedFolders},
-                    {"_rrf.obl", lists.RemovedFiles}};
-    for (const auto& catalog : catalogs) {
+    for (const TCatalogOfList& catalog : catalogsOf(lists)) {
         const QString name = QLatin1String(catalog.name);
         const QString local = JoinPath(temp, name);
         if (job.FileOperation(atCopyFromRemoteToLocalFile, local, JoinPath(folder, name), 0, true) !=
@@ -39,6 +50,24 @@ bool FetchPointCatalogs(TJob_FilesAndFolders& job, const QString& folder, TPoint
         }
     }
     return true;
+}
+
+QStringList FetchEachPointCatalog(TJob_FilesAndFolders& job, const QString& folder, TPointCatalogs& lists)
+{
+    const QString temp = JobTempFolder(job);
+    QStringList unavailable;
+    for (const TCatalogOfList& catalog : catalogsOf(lists)) {
+        const QString name = QLatin1String(catalog.name);
+        const QString local = JoinPath(temp, name);
+        catalog.list.clear();
+        if (job.FileOperation(atCopyFromRemoteToLocalFile, local, JoinPath(folder, name), 0, false) !=
+                orSuccess ||
+            !ReadCatalogFile(local, catalog.list)) {
+            catalog.list.clear();
+            unavailable.append(name);
+        }
+    }
+    return unavailable;
 }
 
 TPointContentsRead ReadPointContents(TJob_FilesAndFolders& job, const QStringList& points, qint32 index)

@@ -20,6 +20,9 @@ struct TPointCatalogs
 // Fetches the catalogs of `folder` (a backup subfolder on the connected storage) into the temporary
 // folder and reads them; false, with an "ERROR:" line in the run log, when one cannot be had.
 bool FetchPointCatalogs(TJob_FilesAndFolders& job, const QString& folder, TPointCatalogs& lists);
+// The same, each catalog on its own: those that can be had are read into `lists`, and the names of the
+// others ("_rf.obl", ...) are returned, without an error line.
+QStringList FetchEachPointCatalog(TJob_FilesAndFolders& job, const QString& folder, TPointCatalogs& lists);
 
 struct TPointContentsRead
 {

@@ -1,5 +1,6 @@
 #include "engine/RestoreOutputFolder.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -71,4 +72,33 @@ QString PrintableEntry(const QString& entry)
             c = '?';
     }
     return text;
+}
+
+namespace {
+// `target` with `mark` put before its extension, which stays last so that the file still opens with the
+// program of its kind; a name that starts with its only dot (".bashrc") has none.
+QString markedPath(const QString& target, const QString& mark)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QString folder = target.left(slash + 1);
+    const QString name = target.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype split = dot > 0 ? dot : name.size();
+    return folder + name.left(split) + mark + name.mid(split);
+}
+} // namespace
+
+QString DamagedCopyPath(const QString& target, int attempt)
+{
+    return markedPath(target, attempt <= 1 ? QStringLiteral(" (damaged copy)")
+                                           : QStringLiteral(" (damaged copy %1)").arg(attempt));
+}
+
+QString KeptCopyPath(const QString& target, const QDateTime& restoreStart, int attempt)
+{
+    QString mark =
+        QStringLiteral(" (before restore ") + restoreStart.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    if (attempt > 1)
+        mark += ' ' + QString::number(attempt);
+    return markedPath(target, mark + ')');
 }

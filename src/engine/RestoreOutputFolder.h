@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QDateTime;
+
 class TRestoreOutputFolder
 {
 public:
@@ -31,3 +33,12 @@ private:
 
 // An entry as a log line may show it: control characters (line breaks included) become "?".
 QString PrintableEntry(const QString& entry);
+
+// Where a restore keeps a copy whose content does not match its checksum, beside the file it stands
+// for, never in its place: "report (damaged copy).pdf", and for `attempt` 2 on "report (damaged copy
+// 2).pdf".
+QString DamagedCopyPath(const QString& target, int attempt);
+// Where a restore keeps the newer file it found at `target` before putting the restored copy there:
+// "report (before restore 2026-12-13 20.15.03).pdf", with " 2" and on after the time for `attempt` 2
+// and on.
+QString KeptCopyPath(const QString& target, const QDateTime& restoreStart, int attempt);

@@ -35,9 +35,21 @@ public:
 private:
     QString T(const char* text) const { return job.Translate(QString::fromUtf8(text)); }
     void endCancelled();
+    // The job's last result as it was before the preparation, put back when the user backs out.
+    void keepEarlierResult();
+    void backOut();
 
     TJob_FilesAndFolders& job;
     TRestoreInteraction& ui;
+    struct TEarlierResult
+    {
+        TDateTime StartTime = 0;
+        TDateTime EndTime = 0;
+        QStringList Log;
+        bool Cancelled = false;
+        qint32 ErrorsCount = 0;
+        qint32 WarningsCount = 0;
+    } earlier;
 };
 
 bool TRestorePreparation::prepare()
@@ -52,6 +64,7 @@ bool TRestorePreparation::prepare()
         return false;
     }
     ui.ShowLoading();
+    keepEarlierResult();
     job.LastJobResult.Cancelled = false;
     job.LastJobResult.ErrorsCount = 0;
     job.LastJobResult.WarningsCount = 0;
@@ -95,10 +108,14 @@ bool TRestorePreparation::prepare()
         if (!points.isEmpty())
             points.removeFirst();
         listIndex = -1;
-        if (job.Settings.Backup.BackupType != btSync)
-            ChooseRestorePoint(job, ui, points, listIndex, zipPassword);
-        if (job.JobStatus.load() != jsCancelling && !ui.ChooseItems(points, listIndex, items))
-            job.JobStatus = jsCancelling;
+        const bool chosen = (job.Settings.Backup.BackupType == btSync ||
+                             ChooseRestorePoint(job, ui, points, listIndex, zipPassword)) &&
+                            ui.ChooseItems(points, listIndex, items);
+        if (!chosen) {
+            // The user backed out before anything ran: the job stays as it was, last result and all.
+            backOut();
+            return false;
+        }
         for (const QString& item : std::as_const(items))
             LogLine(job, T("Chosen item:") + ' ' + item);
     }
@@ -108,6 +125,26 @@ bool TRestorePreparation::prepare()
         return false;
     }
     return true;
+}
+
+void TRestorePreparation::keepEarlierResult()
+{
+    const TJobResult& result = job.LastJobResult;
+    earlier = {result.StartTime.load(), result.EndTime.load(),     result.Log.snapshot(),
+               result.Cancelled.load(), result.ErrorsCount.load(), result.WarningsCount.load()};
+}
+
+void TRestorePreparation::backOut()
+{
+    TJobResult& result = job.LastJobResult;
+    result.StartTime = earlier.StartTime;
+    result.EndTime = earlier.EndTime;
+    result.Log.assign(earlier.Log);
+    result.Cancelled = earlier.Cancelled;
+    result.ErrorsCount = earlier.ErrorsCount;
+    result.WarningsCount = earlier.WarningsCount;
+    job.DeleteTempFiles();
+    job.SetStatus(jsNone);
 }
 
 void TRestorePreparation::endCancelled()
@@ -126,14 +163,18 @@ bool TJob_FilesAndFolders::Restore(TRestoreInteraction& ui)
     auto lock = std::make_unique<TJobRunLock>(FoldJobName(stJobName));
     if (!isIdle() || !lock->tryLock())
         return false;
+    LastRestoreSummary.clear();
     TRestorePreparation preparation(*this, ui);
     if (!preparation.prepare())
         return true;
     std::thread([this, lock = std::move(lock), output = preparation.outputPath, index = preparation.listIndex,
-                 items = preparation.items]() mutable {
+                 items = preparation.items, waitForSpace = ui.WaitForSpaceWhenFull(),
+                 newerFiles = ui.NewerFiles(), askAboutNewer = ui.AskAboutNewerFiles()]() mutable {
         const TRunLanguageScope language(JobOptions.Language);
         TRestoreRun run(*this, output, index, TLocalFileSystem::instance());
         run.setSelection(TRestoreSelection(items));
+        run.setWaitForSpace(waitForSpace);
+        run.setNewerFiles(newerFiles, askAboutNewer);
         run.setBeforeIdle([&lock] { lock.reset(); });
         run.Run();
     }).detach();

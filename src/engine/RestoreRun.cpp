@@ -1,23 +1,45 @@
 #include "engine/RestoreRun.h"
 
+#include "base/ByteSize.h"
 #include "base/Placeholders.h"
 #include "engine/CatalogFile.h"
-#include "engine/ChecksumFile.h"
 #include "engine/PointVerification.h"
 #include "engine/RestorePoints.h"
 #include "events/EventsLog.h"
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
 #include "platform/AskingUser.h"
+#include "platform/CopyFile.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileSystemLocal.h"
 #include "platform/uForceDeleteShell.h"
 #include "storage/StorageError.h"
+#include "storage/StoredFileFetch.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
 
 namespace {
 const QString kFolderSeparatorLine = QStringLiteral("-----------------------------------------------");
 const QString kRunSeparatorLine = QStringLiteral("-------------------------------------------------");
+// Names tried for a damaged copy beside its target before it is given up.
+constexpr int kDamagedCopyNames = 100;
+
+// What cannot be placed when one catalog of a point is missing, said before the catalog's path.
+const char* missingCatalogText(const QString& name)
+{
+    if (name == QLatin1String("_rf.obl"))
+        return "The list of the files of this backup cannot be read, so the files it holds are not restored:";
+    if (name == QLatin1String("_rd.obl"))
+        return "The list of the folders of this backup cannot be read, so only the folders that hold "
+               "restored files are made:";
+    if (name == QLatin1String("_rrf.obl"))
+        return "The list of the files removed at this backup cannot be read, so they may be left in place:";
+    return "The list of the folders removed at this backup cannot be read, so they may be left in place:";
+}
 } // namespace
 
 void TJob_FilesAndFolders::RestoreInThread(const QString& OutputPath, const QString& myZIPPassword,
@@ -37,6 +59,7 @@ QString TRestoreRun::outputPathOf(const QString& relative) const
 void TRestoreRun::Run()
 {
     lifecycle.Start();
+    job.LastRestoreSummary.clear();
     const QString starting =
         FillPlaceholders(T("Starting the \"%s\" restore to directory:"), {job.stJobName}) + ' ' +
         output.path();
@@ -84,69 +107,109 @@ void TRestoreRun::runConnected()
     }
     if (!bookkeeping.MainBackupList.isEmpty())
         bookkeeping.MainBackupList.removeFirst();
-    if (job.Settings.Backup.BackupType == btSync) {
-        if (!RestoreBackupFolder(backupRoot))
-            job.JobStatus = jsCancelling;
-    } else {
-        restoreChain();
-    }
+    MakePathForAskingUser(JobTempFolder(job));
+    std::vector<TPoint> points;
+    const bool read = readChain(points);
     bookkeeping = TRemoteBookkeeping();
+    if (!read)
+        return;
+    // What the chosen point holds is known before anything is written: the closing line counts it.
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPointCatalogs& lists = points[i].lists;
+        tally.addPoint(int(i), lists.Files, lists.RemovedFiles, lists.RemovedFolders);
+    }
+    if (askAboutNewer) {
+        const qint64 newer = countNewerTargets(points);
+        if (newer > 0 && !askAboutNewerFiles(newer))
+            return;
+    }
+    for (size_t i = 0; i < points.size() && !isCancelling(); ++i) {
+        applyPoint(int(i), points[i]);
+        points[i] = TPoint();
+    }
+    job.LastRestoreSummary =
+        FillPlaceholders(T("Restored %s of %s files, %s errors."),
+                         {QString::number(tally.restoredCount()), QString::number(tally.total()),
+                          QString::number(job.LastJobResult.ErrorsCount.load())});
 }
 
-void TRestoreRun::restoreChain()
+bool TRestoreRun::readChain(std::vector<TPoint>& points)
 {
-    const QStringList& points = bookkeeping.MainBackupList;
-    if (listIndex < 0 || listIndex >= points.size()) {
+    if (job.Settings.Backup.BackupType == btSync) {
+        TPoint mirror;
+        mirror.folder = backupRoot;
+        mirror.lists.Files = bookkeeping.PreviousLocalFilesList;
+        mirror.lists.Folders = bookkeeping.PreviousLocalDirsList;
+        keepChosen(mirror.lists);
+        points.push_back(std::move(mirror));
+        return true;
+    }
+    const QStringList& all = bookkeeping.MainBackupList;
+    if (listIndex < 0 || listIndex >= all.size()) {
         LogError(job, T("The restore point does not exist."));
         job.JobStatus = jsCancelling;
-        return;
+        return false;
     }
-    for (const QString& subfolder : RestoreChain(points, listIndex)) {
+    for (const QString& subfolder : RestoreChain(all, listIndex)) {
         if (!IsSafeRestorePointName(subfolder)) {
+            // A damaged job file: the other points still give back what they hold.
             LogError(job,
                      T("The restore point is not a folder of the backup:") + ' ' + PrintableEntry(subfolder));
-            job.JobStatus = jsCancelling;
-        } else if (!RestoreBackupFolder(JoinPath(backupRoot, subfolder))) {
-            job.JobStatus = jsCancelling;
+            continue;
         }
-        // A later point builds on this one: once it failed, the rest of the chain is left out.
+        TPoint point;
+        point.folder = JoinPath(backupRoot, subfolder);
+        if (!readPoint(point.folder, point))
+            return false;
+        keepChosen(point.lists);
+        points.push_back(std::move(point));
+    }
+    return true;
+}
+
+bool TRestoreRun::readPoint(const QString& folder, TPoint& point)
+{
+    int tries = 0;
+    for (;;) {
+        job.WaitWhilePaused();
         if (isCancelling())
-            break;
+            return false;
+        const QStringList unavailable = FetchEachPointCatalog(job, folder, point.lists);
+        if (unavailable.isEmpty())
+            return true;
+        if (StorageFolderReachable(job, folder)) {
+            for (const QString& name : unavailable)
+                LogError(job, T(missingCatalogText(name)) + ' ' + JoinPath(folder, name));
+            return true;
+        }
+        if (StorageFolderReachable(job, backupRoot)) {
+            LogError(job,
+                     T("The folder of this backup is missing, so nothing of it is restored:") + ' ' + folder);
+            point.lists = TPointCatalogs();
+            return true;
+        }
+        if (!waitForStorage(tries)) {
+            stopStorageLost(folder);
+            return false;
+        }
     }
 }
 
-bool TRestoreRun::RestoreBackupFolder(const QString& folder)
+void TRestoreRun::applyPoint(int index, const TPoint& point)
 {
-    bool ok = true;
-    try {
-        job.WaitWhilePaused();
-        TPointCatalogs lists;
-        MakePathForAskingUser(JobTempFolder(job));
-        LogLine(job, T("Restoring the directory:") + ' ' + folder);
-        if (job.Settings.Backup.BackupType != btSync) {
-            if (!FetchPointCatalogs(job, folder, lists))
-                job.JobStatus = jsCancelling;
-        } else {
-            lists.Files = bookkeeping.PreviousLocalFilesList;
-            lists.Folders = bookkeeping.PreviousLocalDirsList;
-        }
-        keepChosen(lists);
-        // What the point recorded as gone goes first, so that a path that changed between a file and a
-        // folder is free again when the point's own folders and files arrive.
-        if (!isCancelling())
-            removeFiles(lists.RemovedFiles);
-        if (!isCancelling())
-            removeFolders(lists.RemovedFolders);
-        if (!isCancelling())
-            createFolders(lists.Folders);
-        if (!isCancelling())
-            copyFiles(folder, lists.Files);
-    } catch (const std::exception& error) {
-        AddEvent(job.stJobName + ": " + QString::fromLocal8Bit(error.what()));
-        ok = false;
-    }
+    job.WaitWhilePaused();
+    LogLine(job, T("Restoring the directory:") + ' ' + point.folder);
+    // What the point recorded as gone goes first, so that a path that changed between a file and a
+    // folder is free again when the point's own folders and files arrive.
+    if (!isCancelling())
+        removeFiles(point.lists.RemovedFiles);
+    if (!isCancelling())
+        removeFolders(point.lists.RemovedFolders);
+    if (!isCancelling())
+        createFolders(point.lists.Folders);
+    if (!isCancelling())
+        copyFiles(index, point.folder, point.lists.Files);
     LogPlain(job, kFolderSeparatorLine);
-    return ok;
 }
 
 void TRestoreRun::keepChosen(TPointCatalogs& lists) const
@@ -177,24 +240,39 @@ std::optional<QString> TRestoreRun::checkedEntry(const QString& entry, bool mayB
     return relative;
 }
 
-void TRestoreRun::forEachEntry(const QStringList& entries, bool mayBeTheFolderItself,
-                               const std::function<void(const QString& relative)>& step)
+bool TRestoreRun::belowFailedFolder(const QString& relative) const
 {
-    for (const QString& entry : entries) {
+    if (failedFolders.isEmpty())
+        return false;
+    for (qsizetype slash = relative.indexOf('/'); slash >= 0; slash = relative.indexOf('/', slash + 1)) {
+        if (failedFolders.contains(relative.left(slash)))
+            return true;
+    }
+    return failedFolders.contains(relative);
+}
+
+void TRestoreRun::forEachEntry(const QStringList& entries, bool mayBeTheFolderItself,
+                               const std::function<void(qsizetype index, const QString& relative)>& step)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
         job.WaitWhilePaused();
         if (isCancelling())
             return;
-        if (const std::optional<QString> relative = checkedEntry(entry, mayBeTheFolderItself))
-            step(*relative);
+        const std::optional<QString> relative = checkedEntry(entries.at(i), mayBeTheFolderItself);
+        if (relative && !belowFailedFolder(*relative))
+            step(i, *relative);
     }
 }
 
 void TRestoreRun::removeFiles(const QStringList& entries)
 {
-    forEachEntry(entries, false, [&](const QString& relative) {
+    forEachEntry(entries, false, [&](qsizetype, const QString& relative) {
         const QString path = outputPathOf(relative);
         TFileStat st;
         int error = localFs.stat(path, st, false);
+        // Already gone (deleted by hand, or never restored here): nothing to remove.
+        if (error == ENOENT || error == ENOTDIR)
+            return;
         if (error == 0 && !st.isSymlink && st.readOnly()) {
             LogLine(job, T("Removing the read-only attribute:") + ' ' + path);
             localFs.makeWritable(path);
@@ -203,20 +281,20 @@ void TRestoreRun::removeFiles(const QStringList& entries)
             LogLine(job, T("Removing the file:") + ' ' + path);
             error = st.isFolder && !st.isSymlink ? EISDIR : localFs.removeFile(path);
         }
-        if (error != 0) {
+        if (error != 0 && error != ENOENT)
             LogError(job, WithoutLineBreaks(SystemErrorText(error, &job)) + ' ' + path);
-            job.JobStatus = jsCancelling;
-        }
     });
 }
 
 void TRestoreRun::removeFolders(const QStringList& entries)
 {
-    forEachEntry(entries, false, [&](const QString& relative) {
+    forEachEntry(entries, false, [&](qsizetype, const QString& relative) {
         const QString path = outputPathOf(relative);
+        TFileStat st;
+        if (localFs.stat(path, st, false) == ENOENT)
+            return;
         LogLine(job, T("Removing the directory:") + ' ' + path);
         localFs.removeFolder(path);
-        TFileStat st;
         if (localFs.stat(path, st, false) == ENOENT)
             return;
         // Whatever is still in it was not put there by the backup: restoring into a folder that holds
@@ -226,51 +304,290 @@ void TRestoreRun::removeFolders(const QStringList& entries)
             LogWarning(job, T("The directory is not empty and is left in place:") + ' ' + path);
             return;
         }
-        if (!ShellDeleteItem(localFs, path)) {
+        if (!ShellDeleteItem(localFs, path))
             LogError(job, T("Unable to remove the directory.") + ' ' + path);
-            job.JobStatus = jsCancelling;
-        }
     });
 }
 
 void TRestoreRun::createFolders(const QStringList& entries)
 {
-    forEachEntry(entries, true, [&](const QString& relative) {
+    forEachEntry(entries, true, [&](qsizetype, const QString& relative) {
         const QString path = outputPathOf(relative);
         TFileStat st;
-        if (localFs.stat(path, st, false) == 0)
+        if (localFs.stat(path, st) == 0 && st.isFolder)
             return;
         LogLine(job, T("Creating the directory:") + ' ' + path);
-        const int error = localFs.makePath(path);
-        if (error != 0) {
-            LogError(job, WithoutLineBreaks(SystemErrorText(error, &job)));
-            job.JobStatus = jsCancelling;
+        for (;;) {
+            const int error = localFs.makePath(path);
+            if (error == 0)
+                return;
+            if (isFullError(error)) {
+                if (outputFull(path, 0))
+                    continue;
+                return;
+            }
+            // One error stands for the folder and everything below it, which is not tried.
+            LogError(job, T("The directory cannot be created, so nothing in it is restored:") + ' ' + path +
+                              QStringLiteral(" (") + SystemErrorDescription(error) + ')');
+            failedFolders.insert(relative);
+            return;
         }
     });
 }
 
-void TRestoreRun::copyFiles(const QString& folder, const QStringList& entries)
+void TRestoreRun::copyFiles(int index, const QString& folder, const QStringList& entries)
 {
-    const qint32 retries = job.JobOptions.Processing.IfDestinationNotAvailable_Retry_Times;
-    // Each restored file is checked against the checksum its backup recorded, as it is copied; a
-    // backup without them restores unchecked, as before.
+    // Each restored file is checked against the checksum its backup recorded before it takes its
+    // place; a backup without them restores unchecked, as before.
     const TChecksumTable checksums = FetchChecksumTable(job, folder);
-    job.ComputeCopyChecksums = !checksums.entries.isEmpty();
-    forEachEntry(entries, false, [&](const QString& relative) {
-        const QString output = outputPathOf(relative);
-        if (job.FileOperation(atCopyFromRemoteToLocalFile, output, JoinPath(folder, relative), retries,
-                              true) != orSuccess) {
-            job.JobStatus = jsCancelling;
+    forEachEntry(entries, false, [&](qsizetype i, const QString& relative) {
+        // The room a full drive needs: what is recorded for this file and those after it.
+        const auto bytesFromHere = [&] {
+            qint64 bytes = 0;
+            for (qsizetype j = i; j < entries.size(); ++j) {
+                if (const TChecksumEntry* recorded = checksums.find(CleanCatalogEntry(entries.at(j))))
+                    bytes += recorded->size;
+            }
+            return bytes;
+        };
+        copyFile(index, folder, relative, checksums, bytesFromHere);
+    });
+}
+
+void TRestoreRun::copyFile(int index, const QString& folder, const QString& relative,
+                           const TChecksumTable& checksums, const std::function<qint64()>& bytesFromHere)
+{
+    const QString target = outputPathOf(relative);
+    const QString stored = JoinPath(folder, relative);
+    const TChecksumEntry* recorded = checksums.find(relative);
+    int storageTries = 0;
+    bool parentMade = false;
+    TStoredFileFetch fetch;
+    QString written;
+    for (;;) {
+        written = TemporaryNameBeside(target);
+        fetch = FetchStoredFile(job, stored, localFs, written, !checksums.entries.isEmpty());
+        if (fetch.Outcome == TStoredFileFetch::foCopied)
+            break;
+        if (fetch.Outcome == TStoredFileFetch::foCancelled)
+            return;
+        if (fetch.Outcome == TStoredFileFetch::foTargetFailed) {
+            // A folder the catalogs did not list (one of them could not be read): made on the way.
+            if (fetch.Error == ENOENT && !parentMade) {
+                parentMade = true;
+                if (localFs.makePath(ParentPath(target)) == 0)
+                    continue;
+            }
+            if (isFullError(fetch.Error)) {
+                if (outputFull(target, bytesFromHere()))
+                    continue;
+                return;
+            }
+            LogError(job, T("The file cannot be restored:") + ' ' + target + QStringLiteral(" (") +
+                              SystemErrorDescription(fetch.Error) + ')');
             return;
         }
-        const TChecksumEntry* recorded = checksums.find(relative);
-        if (recorded && job.LastCopyChecksum &&
-            (job.LastCopyChecksum->size != recorded->size ||
-             job.LastCopyChecksum->digest != recorded->digest))
-            LogError(job, T("The restored file differs from its backup (damaged copy on the storage):") +
-                              ' ' + output);
+        // The stored copy failed: it is bad itself only while the storage still answers.
+        if (!StorageFolderReachable(job, folder)) {
+            if (waitForStorage(storageTries))
+                continue;
+            stopStorageLost(stored);
+            return;
+        }
+        if (fetch.Outcome == TStoredFileFetch::foStoredMissing)
+            LogError(job, T("The copy in the backup is missing:") + ' ' + stored);
+        else
+            LogError(job, T("The copy in the backup cannot be read:") + ' ' + stored + QStringLiteral(" (") +
+                              SystemErrorDescription(fetch.Error) + ')');
+        return;
+    }
+    if (recorded && fetch.Checksum &&
+        (fetch.Checksum->size != recorded->size || fetch.Checksum->digest != recorded->digest)) {
+        keepDamagedCopy(written, target, stored);
+        return;
+    }
+    if (!settleNewerTarget(written, target))
+        return;
+    if (const int error = localFs.rename(written, target, true); error != 0) {
+        localFs.removeFile(written);
+        LogError(job, T("The file cannot be restored:") + ' ' + target + QStringLiteral(" (") +
+                          SystemErrorDescription(error) + ')');
+        return;
+    }
+    tally.restored(index, relative);
+    ++job.CurrentBackupFilesProcessed;
+}
+
+namespace {
+// How much newer a file at the target must be than its restored copy to count as changed since:
+// file systems keep times at different precisions (FAT at two seconds).
+constexpr qint64 kNewerMarginNs = 2'000'000'000;
+
+qint64 nanoseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool isNewer(const TFileStat& current, const TFileStat& restored)
+{
+    return nanoseconds(current.lastWrite) > nanoseconds(restored.lastWrite) + kNewerMarginNs;
+}
+} // namespace
+
+qint64 TRestoreRun::countNewerTargets(const std::vector<TPoint>& points)
+{
+    qint64 count = 0;
+    tally.forEachFile([&](const QString& path, int point) {
+        if (isCancelling() || point < 0 || size_t(point) >= points.size())
+            return;
+        const std::optional<QString> relative = output.relativePathOf(path, false);
+        TFileStat current;
+        if (!relative || localFs.stat(outputPathOf(*relative), current, false) != 0 || !current.isRegular)
+            return;
+        TFileStat stored;
+        if (StatStoredFile(job, JoinPath(points[size_t(point)].folder, *relative), stored) == 0 &&
+            isNewer(current, stored))
+            ++count;
     });
-    job.ComputeCopyChecksums = false;
+    return count;
+}
+
+bool TRestoreRun::askAboutNewerFiles(qint64 count)
+{
+    job.RestoreNewerFilesChoice = newerFiles;
+    job.RestoreNewerFilesFound = count;
+    TJobStatus running = jsRunning;
+    job.JobStatus.compare_exchange_strong(running, jsPaused);
+    job.WaitWhilePaused();
+    job.RestoreNewerFilesFound = 0;
+    newerFiles = job.RestoreNewerFilesChoice.load();
+    return !isCancelling();
+}
+
+bool TRestoreRun::settleNewerTarget(const QString& written, const QString& target)
+{
+    TFileStat current;
+    TFileStat restored;
+    if (localFs.stat(target, current, false) != 0 || !current.isRegular ||
+        localFs.stat(written, restored) != 0 || !isNewer(current, restored) ||
+        (current.size == restored.size && sameContent(target, written)))
+        return true;
+    switch (newerFiles) {
+    case nfReplace:
+        LogLine(job, T("A newer file at the target is replaced:") + ' ' + target);
+        return true;
+    case nfSkip:
+        localFs.removeFile(written);
+        LogLine(job, T("A newer file at the target is kept and not restored:") + ' ' + target);
+        return false;
+    case nfKeepBoth:
+        break;
+    }
+    for (int attempt = 1; attempt <= kDamagedCopyNames; ++attempt) {
+        const QString kept = KeptCopyPath(target, lifecycle.startTime(), attempt);
+        const int error = localFs.rename(target, kept, false);
+        if (error == 0) {
+            LogLine(job, T("A newer file at the target is kept as:") + ' ' + kept);
+            return true;
+        }
+        if (error != EEXIST) {
+            LogError(job, T("A newer file at the target cannot be kept, so it is not restored:") + ' ' +
+                              target + QStringLiteral(" (") + SystemErrorDescription(error) + ')');
+            break;
+        }
+    }
+    localFs.removeFile(written);
+    return false;
+}
+
+bool TRestoreRun::sameContent(const QString& first, const QString& second)
+{
+    std::unique_ptr<TFileHandle> a;
+    std::unique_ptr<TFileHandle> b;
+    if (localFs.openRead(first, a, {}) != 0 || localFs.openRead(second, b, {}) != 0)
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray left(kChunk, Qt::Uninitialized);
+    QByteArray right(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = a->read(left.data(), kChunk);
+        const qint64 other = b->read(right.data(), kChunk);
+        if (got != other || got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (std::memcmp(left.constData(), right.constData(), size_t(got)) != 0)
+            return false;
+    }
+}
+
+void TRestoreRun::keepDamagedCopy(const QString& written, const QString& target, const QString& stored)
+{
+    for (int attempt = 1; attempt <= kDamagedCopyNames; ++attempt) {
+        const QString beside = DamagedCopyPath(target, attempt);
+        const int error = localFs.rename(written, beside, false);
+        if (error == 0) {
+            LogError(job, FillPlaceholders(T("The copy in the backup is damaged (its content does not match "
+                                             "its checksum): %s. It is restored beside as %s"),
+                                           {stored, beside}));
+            return;
+        }
+        if (error != EEXIST)
+            break;
+    }
+    localFs.removeFile(written);
+    LogError(job, T("The copy in the backup is damaged (its content does not match its checksum) and is "
+                    "not restored:") +
+                      ' ' + stored);
+}
+
+bool TRestoreRun::waitForStorage(int& tries)
+{
+    if (isCancelling() || tries >= job.JobOptions.Processing.IfDestinationNotAvailable_Retry_Times)
+        return false;
+    ++tries;
+    const qint32 wait = job.JobOptions.Processing.IfDestinationNotAvailable_Wait_Sec;
+    LogLine(job, T("Retry after %s seconds.").replace(QStringLiteral("%s"), QString::number(wait)));
+    job.CurrentFileOperationType = atNone_WaitingForReconnection;
+    job.WaitUntil([this] { return isCancelling(); }, std::chrono::seconds(wait));
+    job.WaitWhilePaused();
+    return !isCancelling();
+}
+
+void TRestoreRun::stopStorageLost(const QString& path)
+{
+    LogError(job, T("The backup storage cannot be reached, so the restore stops here:") + ' ' + path);
+    stop = stStorageLost;
+    job.JobStatus = jsCancelling;
+}
+
+bool TRestoreRun::isFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+bool TRestoreRun::outputFull(const QString& path, qint64 needed)
+{
+    const qint64 free = std::max<qint64>(FreeBytesAt(output.path()), 0);
+    QString text = T("The drive of the output directory is full:") + ' ' + path;
+    if (needed > free)
+        text += QStringLiteral(" (") +
+                FillPlaceholders(T("%s more free space is needed"), {FormatByteSize(needed - free)}) + ')';
+    if (!waitForSpace || isCancelling()) {
+        LogError(job, text + QStringLiteral(". ") + T("The restore stops here."));
+        stop = stTargetFull;
+        job.JobStatus = jsCancelling;
+        return false;
+    }
+    LogWarning(job, text + QStringLiteral(". ") +
+                        T("The restore is paused: make room on the drive, then resume it."));
+    AddEvent(job.stJobName + QStringLiteral(": ") + text);
+    job.RestoreSpaceNeeded = std::max<qint64>(needed - free, 1);
+    TJobStatus running = jsRunning;
+    job.JobStatus.compare_exchange_strong(running, jsPaused);
+    job.WaitWhilePaused();
+    job.RestoreSpaceNeeded = 0;
+    return !isCancelling();
 }
 
 void TRestoreRun::closeRun()
@@ -278,7 +595,13 @@ void TRestoreRun::closeRun()
     job.CurrentFileOperationProgress = 0;
     job.CurrentFileOperationPath.clear();
     job.CurrentFileOperationType = atNone;
-    if (isCancelling()) {
+    if (!job.LastRestoreSummary.isEmpty()) {
+        LogLine(job, job.LastRestoreSummary);
+        job.AddEventtoBackupHistory(job.LastRestoreSummary, false);
+    }
+    // A full output drive ends the run with its errors, not as cancelled: what was restored is there
+    // and the rest is known.
+    if (isCancelling() && stop != stTargetFull) {
         lifecycle.Cancelled();
     } else {
         const char* message = "Restore job \"%s\" is finished.";

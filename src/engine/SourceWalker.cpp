@@ -144,6 +144,26 @@ void TSourceWalker::BackupSources()
     pool.reset();
 }
 
+QString SourceEntryFolder(const QString& entry)
+{
+    if (!entry.endsWith('*'))
+        return QString();
+    QString folder = entry;
+    folder.chop(entry.endsWith(QLatin1String("/*")) ? 2 : 1);
+    return folder.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(folder);
+}
+
+QStringList MissingSources(const QStringList& sources)
+{
+    QStringList missing;
+    for (const QString& entry : sources) {
+        const QString folder = SourceEntryFolder(entry);
+        if (folder.isNull() ? !SourceFileExists(entry) : !SourceFolderExists(folder))
+            missing.append(folder.isNull() ? entry : folder);
+    }
+    return missing;
+}
+
 void TSourceWalker::walkSources()
 {
     const QStringList sources = job.Settings.Sources.List;
@@ -152,14 +172,13 @@ void TSourceWalker::walkSources()
         if (isCancelling())
             return;
         if (entry.endsWith('*')) {
-            QString folder = entry;
-            folder.chop(entry.endsWith(QLatin1String("/*")) ? 2 : 1);
-            folder = folder.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(folder);
+            const QString folder = SourceEntryFolder(entry);
             const QString name = folder == QLatin1String("/") ? QString() : lastComponent(folder);
             LogSeparatorLine(job);
             if (!SourceFolderExists(folder)) {
                 LogWarning(job, job.Translate("The source does not exist:") + ' ' + folder);
                 state.UnknownFolders.insert(name);
+                state.MissingSources = true;
                 continue;
             }
             if (!name.isEmpty() && IsCaseTwin(topLevelNames, folder, name))
@@ -187,6 +206,7 @@ void TSourceWalker::walkSources()
             if (!SourceFileExists(entry)) {
                 LogWarning(job, job.Translate("The source does not exist:") + ' ' + entry);
                 state.UnknownFiles.insert(lastComponent(entry));
+                state.MissingSources = true;
                 continue;
             }
             if (IsCaseTwin(topLevelNames, entry, lastComponent(entry)))

@@ -14,6 +14,12 @@
 #include <functional>
 #include <memory>
 
+// The folder a source entry names when it is a folder ("/home/me/Docs/*" gives "/home/me/Docs"), or a
+// null string for a single file.
+QString SourceEntryFolder(const QString& entry);
+// The sources of `sources` that are not there (neither folder nor file), as the walk would name them.
+QStringList MissingSources(const QStringList& sources);
+
 class TSourceWalker
 {
 public:

@@ -9,63 +9,164 @@
 #include "platform/AskingUser.h"
 #include "platform/StandardFolders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <functional>
 
 QString JobsListFilePath()
 {
     return StandardFolders::applicationDataFolder() + QStringLiteral("/jobslist.obl");
 }
 
-bool TJobCatalogue::LoadJobsListAndJobs()
+namespace {
+// A writer holds the lock for the few milliseconds of one read and write.
+constexpr int kListLockWaitMs = 10000;
+
+// The names of the list file, in order; false when it is missing or cannot be read.
+bool readJobsList(QStringList& names)
 {
+    names.clear();
     QFile file(JobsListFilePath());
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
     QString text = QString::fromUtf8(file.readAll());
     if (file.error() != QFileDevice::NoError)
         return false;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    QStringList names = text.split('\n');
-    if (!names.isEmpty() && names.last().isEmpty())
-        names.removeLast();
-    for (QString name : names) {
+    for (QString name : text.split('\n')) {
         if (name.endsWith('\r'))
             name.chop(1);
-        // A name that is not a valid job name has no job file of its own and must never reach a path
-        // join: ".." or "../options" would name something outside the data folder.
-        if (name.isEmpty())
-            continue;
-        if (!IsValidJobName(name)) {
-            AddEvent(Translate(QStringLiteral("The jobs list holds a name that cannot name a job; it is "
-                                              "left out:")) +
-                     QStringLiteral(" \"") + PrintableJobName(name) + '"');
-            continue;
-        }
-        if (indexOfName(name) >= 0)
-            continue;
-        const QString path = LocalJobFilePath(name);
-        if (std::unique_ptr<TJob> job = NewJobOfKind(GetJobFileKind(path), name)) {
-            job->LoadLocalJobFile(path);
-            jobs.push_back(std::move(job));
-        }
+        if (!name.isEmpty())
+            names.append(name);
     }
     return true;
 }
 
-bool TJobCatalogue::SaveJobsList() const
+bool writeJobsList(const QStringList& names)
 {
     QByteArray content("\xEF\xBB\xBF");
-    for (const auto& job : jobs)
-        content += job->stJobName.toUtf8() + "\r\n";
+    for (const QString& name : names)
+        content += name.toUtf8() + "\r\n";
     QSaveFile file(JobsListFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         return false;
     GiveToAskingUser(JobsListFilePath());
     return true;
+}
+
+// Reads the list, lets `change` edit it and writes it back, all under the list's lock.
+bool updateJobsList(const std::function<void(QStringList&)>& change)
+{
+    QDir().mkpath(StandardFolders::applicationDataFolder());
+    QLockFile lock(JobsListFilePath() + QStringLiteral(".lock"));
+    if (!lock.tryLock(kListLockWaitMs))
+        return false;
+    QStringList names;
+    readJobsList(names);
+    change(names);
+    return writeJobsList(names);
+}
+
+qsizetype indexOfFolded(const QStringList& names, const QString& name)
+{
+    const QString folded = FoldJobName(name);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (FoldJobName(names.at(i)) == folded)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+QStringList TJobCatalogue::JobsListNames()
+{
+    QStringList names;
+    readJobsList(names);
+    return names;
+}
+
+bool TJobCatalogue::LoadJobsListAndJobs()
+{
+    QStringList names;
+    if (!readJobsList(names))
+        return false;
+    for (const QString& name : std::as_const(names))
+        loadJob(name);
+    return true;
+}
+
+TJob* TJobCatalogue::loadJob(const QString& name)
+{
+    // A name that is not a valid job name has no job file of its own and must never reach a path
+    // join: ".." or "../options" would name something outside the data folder.
+    if (!IsValidJobName(name)) {
+        AddEvent(Translate(QStringLiteral("The jobs list holds a name that cannot name a job; it is "
+                                          "left out:")) +
+                 QStringLiteral(" \"") + PrintableJobName(name) + '"');
+        return nullptr;
+    }
+    if (indexOfName(name) >= 0)
+        return nullptr;
+    const QString path = LocalJobFilePath(name);
+    std::unique_ptr<TJob> job = NewJobOfKind(GetJobFileKind(path), name);
+    if (!job)
+        return nullptr;
+    job->LoadLocalJobFile(path);
+    jobs.push_back(std::move(job));
+    return jobs.back().get();
+}
+
+bool TJobCatalogue::SaveJobsList() const
+{
+    QStringList names;
+    for (const auto& job : jobs)
+        names.append(job->stJobName);
+    return updateJobsList([&names](QStringList& list) { list = names; });
+}
+
+bool TJobCatalogue::SaveJobAdded(const QString& name) const
+{
+    return updateJobsList([&name](QStringList& list) {
+        if (indexOfFolded(list, name) < 0)
+            list.append(name);
+    });
+}
+
+bool TJobCatalogue::SaveJobRemoved(const QString& name) const
+{
+    return updateJobsList([&name](QStringList& list) { list.removeAll(name); });
+}
+
+bool TJobCatalogue::SaveJobRenamed(const QString& oldName, const QString& newName) const
+{
+    return updateJobsList([&](QStringList& list) {
+        const qsizetype at = list.indexOf(oldName);
+        if (at >= 0)
+            list[at] = newName;
+        else if (indexOfFolded(list, newName) < 0)
+            list.append(newName);
+    });
+}
+
+bool TJobCatalogue::SaveJobOrder() const
+{
+    return updateJobsList([this](QStringList& list) {
+        QStringList ordered;
+        for (const auto& job : jobs) {
+            if (list.contains(job->stJobName))
+                ordered.append(job->stJobName);
+        }
+        for (const QString& name : std::as_const(list)) {
+            if (!ordered.contains(name))
+                ordered.append(name);
+        }
+        list = ordered;
+    });
 }
 
 bool TJobCatalogue::IsSomeJobRunning() const
@@ -83,12 +184,26 @@ TJob* TJobCatalogue::FirstRunningJob() const
     return nullptr;
 }
 
+bool TJobCatalogue::FollowOrder(const QStringList& names)
+{
+    const auto place = [&names](const std::unique_ptr<TJob>& job) {
+        const qsizetype at = names.indexOf(job->stJobName);
+        return at < 0 ? names.size() : at;
+    };
+    if (std::is_sorted(jobs.begin(), jobs.end(),
+                       [&](const auto& a, const auto& b) { return place(a) < place(b); }))
+        return false;
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [&](const auto& a, const auto& b) { return place(a) < place(b); });
+    return true;
+}
+
 bool TJobCatalogue::MoveUp(int index)
 {
     if (index <= 0 || index >= count())
         return false;
     std::swap(jobs[std::size_t(index)], jobs[std::size_t(index - 1)]);
-    SaveJobsList(); // a failure to save after a move is not reported
+    SaveJobOrder(); // a failure to save after a move is not reported
     return true;
 }
 
@@ -97,7 +212,7 @@ bool TJobCatalogue::MoveDown(int index)
     if (index < 0 || index >= count() - 1)
         return false;
     std::swap(jobs[std::size_t(index)], jobs[std::size_t(index + 1)]);
-    SaveJobsList();
+    SaveJobOrder();
     return true;
 }
 

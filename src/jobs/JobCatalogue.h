@@ -18,8 +18,19 @@ public:
     // unreadable; jobs whose file is missing or unreadable are left out, and so are names that cannot
     // name a job (each with an event).
     bool LoadJobsListAndJobs();
-    // Writes jobslist.obl: UTF-8 with a byte order mark, one name per line, each ended by CR LF.
+    // Writes jobslist.obl: UTF-8 with a byte order mark, one name per line, each ended by CR LF. It
+    // replaces the whole list with this catalogue's: for a new list (tests, first start).
     bool SaveJobsList() const;
+    // The changes of one job, made to the list as it is on disk now: the window, the command line and
+    // an elevated instance each hold a catalogue of their own, and none may undo another's change. Each
+    // reads and writes the list under one lock.
+    bool SaveJobAdded(const QString& name) const;
+    bool SaveJobRemoved(const QString& name) const;
+    bool SaveJobRenamed(const QString& oldName, const QString& newName) const;
+    // This catalogue's order for its jobs; jobs only the list knows keep their order after them.
+    bool SaveJobOrder() const;
+    // The names in jobslist.obl as they are now (empty when it is missing or unreadable).
+    static QStringList JobsListNames();
     // True while any job is running, cancelling or paused.
     bool IsSomeJobRunning() const;
     // The first job that is running, cancelling or paused; null when none is.
@@ -36,6 +47,12 @@ public:
     TJob* findByName(const QString& name) const;
     void append(std::unique_ptr<TJob> job);
     std::unique_ptr<TJob> takeAt(int index);
+
+    // Appends the job `name` from its job file; null when the name cannot name a job (an event says so),
+    // is taken already or has no readable job file.
+    TJob* loadJob(const QString& name);
+    // Orders the jobs as `names` lists them; jobs it does not name go last. True when the order changed.
+    bool FollowOrder(const QStringList& names);
 
 private:
     std::vector<std::unique_ptr<TJob>> jobs;

@@ -133,6 +133,15 @@ enum TJobKind : qint32
 
 // What a restore asks its user while it is being prepared. The program's dialogs and the command line
 // each implement it, so that both drive the same preparation.
+// What a restore does with a file at the target that is newer than the copy it restores and differs
+// from it (older or equal files are always replaced).
+enum TNewerFiles
+{
+    nfKeepBoth, // the current file is kept beside the restored one, under a name with the restore's time
+    nfReplace,  // the restored copy replaces it
+    nfSkip      // the current file stays and the copy is not restored
+};
+
 class TRestoreInteraction
 {
 public:
@@ -161,6 +170,13 @@ public:
         items.clear();
         return true;
     }
+    // True when a restore whose output drive is full should pause until the user has made room and
+    // resumes it (a window); false to stop it at once (the command line).
+    virtual bool WaitForSpaceWhenFull() const { return false; }
+    // What to do with newer files at the target. With AskAboutNewerFiles, the run counts them first and,
+    // when there are any, pauses until the user has chosen (a window); otherwise NewerFiles holds.
+    virtual TNewerFiles NewerFiles() const { return nfKeepBoth; }
+    virtual bool AskAboutNewerFiles() const { return false; }
 };
 
 // A backup job: what both kinds hold, and the operations each kind carries out in its own way.

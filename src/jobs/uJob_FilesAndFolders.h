@@ -83,4 +83,16 @@ public:
     // The restore run into `OutputPath` up to the restore point `ListInd` (-1 for a mirror), on the
     // calling thread; reads the remote job file that the preparation left in the temporary folder.
     void RestoreInThread(const QString& OutputPath, const QString& myZIPPassword, qint32 ListInd);
+
+    // While a restore waits, paused, for room on its full output drive: the bytes still missing there
+    // (0 otherwise). Not stored.
+    std::atomic<qint64> RestoreSpaceNeeded{0};
+    // While a restore waits, paused, for the user's choice about newer files at the target: how many
+    // there are (0 otherwise); the choice goes into RestoreNewerFilesChoice before the run is resumed.
+    // Not stored.
+    std::atomic<qint64> RestoreNewerFilesFound{0};
+    std::atomic<TNewerFiles> RestoreNewerFilesChoice{nfKeepBoth};
+    // The closing count of the last restore run ("Restored N of M files, K errors."), written by the run
+    // before it goes idle; empty when it never got to its points. Not stored.
+    QString LastRestoreSummary;
 };

@@ -12,7 +12,7 @@ TJob& AddCreatedJob(TJobCatalogue& catalogue, std::unique_ptr<TJob> job, const Q
     ForgetDestinationIdentity(created.stJobName);
     catalogue.append(std::move(job));
     created.SaveLocalJobFile(LocalJobFilePath(created.stJobName));
-    catalogue.SaveJobsList();
+    catalogue.SaveJobAdded(created.stJobName);
     AddEvent(FillPlaceholders(Translate(QStringLiteral("Created new job: \"%s\".")), {typedName}));
     return created;
 }

@@ -91,7 +91,7 @@ TJobImportResult ImportJobFromStorage(TJobCatalogue& catalogue, const QString& p
             ForgetDestinationIdentity(name);
             catalogue.append(std::move(job));
             result.Job->SaveLocalJobFile(LocalJobFilePath(name));
-            catalogue.SaveJobsList();
+            catalogue.SaveJobAdded(name);
         }
     }
     scratch.DeleteTempFiles();

@@ -100,7 +100,7 @@ TJobRenameOutcome RenameJob(TJobCatalogue& catalogue, TJob& job, const QString& 
     const QString oldName = job.stJobName;
     if (!job.ChangeName(newName))
         return rnFailed;
-    catalogue.SaveJobsList();
+    catalogue.SaveJobRenamed(oldName, newName);
     AddEvent(
         FillPlaceholders(Translate(QStringLiteral("Job \"%s\" is renamed to \"%s\".")), {oldName, newName}));
     return rnRenamed;

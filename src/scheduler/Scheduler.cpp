@@ -65,6 +65,8 @@ void TScheduler::TimerSchedulerTimer()
 
 void TScheduler::runTick()
 {
+    // Jobs created, removed or renamed by another program since the last tick, then changed settings.
+    listWatch.TakeChanges(jobs, !Callbacks.MayDropJobs || Callbacks.MayDropJobs());
     fileWatch.TakeChangedSettings(jobs);
     const TScheduleMoment now = TScheduleMoment::current();
     TTickCounts tick;

@@ -4,6 +4,7 @@
 // arms the end-of-run shutdown and keeps the computer awake while work runs or is near.
 #include "events/EventsLog.h"
 #include "scheduler/JobFileWatch.h"
+#include "scheduler/JobsListWatch.h"
 
 #include <QList>
 #include <QStringList>
@@ -38,6 +39,8 @@ struct TSchedulerCallbacks
     std::function<void(const TTickCounts&)> Refresh;
     // Closes the main window after AppTerminating was set for an elevated instance.
     std::function<void()> CloseMainWindow;
+    // False while jobs must stay in the catalogue (a dialog may hold one); unset: always true.
+    std::function<bool()> MayDropJobs;
 };
 
 class TScheduler
@@ -101,4 +104,5 @@ private:
     QList<int> dueJobs;
     // Job files changed by another process are taken in before each tick looks at the schedules.
     TJobFileWatch fileWatch;
+    TJobsListWatch listWatch;
 };

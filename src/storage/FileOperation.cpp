@@ -150,7 +150,8 @@ public:
             throw TLocalFailure();
         }
         TFileSystem& remoteFs = fs(remote);
-        job.CurrentBackupSize += FileSizeOrMinusOne(localFs, local);
+        // The program's own files (catalogs, job file, start flag) are not counted in the run's size:
+        // that is the size of the user's files copied.
         // Only a file that is there can be read-only: the check waits until the copy finds one (on a
         // share, asking first costs a request for every new file).
         check(copy(localFs, local, remoteFs, remote, true, [&] { clearReadOnly(remoteFs, remote); }).error);
@@ -177,10 +178,11 @@ public:
         }
         if (copied.targetFailed)
             raise(copied.error);
+        // Every error line names its file.
         if (copied.sourceMissing)
-            logFailure(tr("The file does not exist."));
+            logFailure(tr("The file does not exist.") + ' ' + source);
         else if (logError && !(job.JobOptions.Processing.SkipLockedFiles && copied.sourceLocked))
-            logErrorLine(WithoutLineBreaks(SystemErrorText(copied.error, &job)));
+            logErrorLine(WithoutLineBreaks(SystemErrorText(copied.error, &job)) + ' ' + source);
         throw TLocalFailure();
     }
 
@@ -375,7 +377,8 @@ public:
             } catch (const TLocalFailure&) {
                 return orERROR_LocalAccess;
             } catch (const TStorageError& e) {
-                logFailure(WithoutLineBreaks(e.message()));
+                // The storage's side of the operation failed: the line names that path.
+                logFailure(WithoutLineBreaks(e.message()) + ' ' + remote);
             }
         }
         return result;
@@ -389,7 +392,7 @@ public:
         try {
             fs(local);
         } catch (const TStorageError& e) {
-            logFailure(WithoutLineBreaks(e.message()));
+            logFailure(WithoutLineBreaks(e.message()) + ' ' + local);
             return false;
         }
         return true;

@@ -40,7 +40,7 @@ TJobRemovalResult TJobRemoval::Remove(TJobCatalogue& catalogue, int index) const
     }
     ForgetDestinationIdentity(job->stJobName);
     const std::unique_ptr<TJob> removed = catalogue.takeAt(index);
-    result.ListSaved = catalogue.SaveJobsList();
+    result.ListSaved = catalogue.SaveJobRemoved(removed->stJobName);
     if (result.ListSaved)
         AddEvent(Translate(QStringLiteral("Job is removed.")));
     else

@@ -6,13 +6,14 @@
 #include <QPushButton>
 #include <QQueue>
 
+#include <functional>
 #include <optional>
 
 namespace {
 
 struct THookState
 {
-    QQueue<int> answers;
+    QQueue<std::function<int(const MessageDialogHook::TShownMessage&)>> answers;
     std::optional<int> answerAll;
     QList<MessageDialogHook::TShownMessage> shown;
 };
@@ -29,7 +30,7 @@ std::optional<int> hookedAnswer(const MessageDialogHook::TShownMessage& message)
     THookState& state = hook();
     std::optional<int> answer;
     if (!state.answers.isEmpty())
-        answer = state.answers.dequeue();
+        answer = state.answers.dequeue()(message);
     else
         answer = state.answerAll;
     if (answer)
@@ -82,10 +83,26 @@ int ShowMessageDialog(const QString& text, TMessageKind kind, TMessageButtons bu
         return *answer;
 
     QMessageBox box(kindIcon(kind), caption, text, QMessageBox::NoButton, parent);
-    if (buttons == mbYesNo) {
-        box.addButton(Translate(QStringLiteral("Yes")), QMessageBox::YesRole);
+    box.setObjectName(QStringLiteral("MessageDialog"));
+    if (buttons == mbYesNo || buttons == mbYesNoDefaultNo) {
+        QPushButton* yes = box.addButton(Translate(QStringLiteral("Yes")), QMessageBox::YesRole);
         QPushButton* no = box.addButton(Translate(QStringLiteral("No")), QMessageBox::NoRole);
         box.setEscapeButton(no);
+        box.setDefaultButton(buttons == mbYesNoDefaultNo ? no : yes);
+    } else if (buttons == mbReplaceKeepBothSkip) {
+        QPushButton* replace =
+            box.addButton(Translate(QStringLiteral("Replace")), QMessageBox::DestructiveRole);
+        QPushButton* keepBoth =
+            box.addButton(Translate(QStringLiteral("Keep both")), QMessageBox::AcceptRole);
+        QPushButton* skip = box.addButton(Translate(QStringLiteral("Skip")), QMessageBox::RejectRole);
+        replace->setObjectName(QStringLiteral("btReplace"));
+        keepBoth->setObjectName(QStringLiteral("btKeepBoth"));
+        skip->setObjectName(QStringLiteral("btSkip"));
+        box.setDefaultButton(keepBoth);
+        box.setEscapeButton(keepBoth);
+        box.exec();
+        const QAbstractButton* clicked = box.clickedButton();
+        return clicked == replace ? mrReplace : clicked == skip ? mrSkip : mrKeepBoth;
     } else {
         box.addButton(Translate(QStringLiteral("OK")), QMessageBox::AcceptRole);
     }
@@ -119,7 +136,12 @@ namespace MessageDialogHook {
 
 void answerNext(int result)
 {
-    hook().answers.enqueue(result);
+    hook().answers.enqueue([result](const TShownMessage&) { return result; });
+}
+
+void answerNextWith(std::function<int(const TShownMessage&)> answer)
+{
+    hook().answers.enqueue(std::move(answer));
 }
 
 void answerAll(int result)

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 enum TMessageKind
@@ -18,7 +20,9 @@ enum TMessageKind
 enum TMessageButtons
 {
     mbOK,
-    mbYesNo
+    mbYesNo,
+    mbYesNoDefaultNo,     // Enter answers No: for questions whose Yes destroys something
+    mbReplaceKeepBothSkip // what to do with files in the way; Enter and Escape keep both
 };
 
 // The results a box returns.
@@ -26,6 +30,9 @@ constexpr int mrOk = 1;
 constexpr int mrCancel = 2;
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;
+constexpr int mrReplace = 20;
+constexpr int mrKeepBoth = 21;
+constexpr int mrSkip = 22;
 
 // Shows `text` (already translated and composed by the caller) in a modal box whose caption is the
 // translated name of its kind ("Warning", "Error", "Information", "Confirm"), with translated
@@ -49,6 +56,9 @@ struct TShownMessage
 
 // The next box is not shown: it returns `result` at once. Answers are used in the order given.
 void answerNext(int result);
+// The next box is not shown: `answer` is called with it (a test acts there, as a user would before
+// pressing a button) and returns the result.
+void answerNextWith(std::function<int(const TShownMessage&)> answer);
 // Every box without a queued answer returns `result` instead of being shown (tests that must never
 // block on a box); clearAnswers() switches it off again.
 void answerAll(int result);

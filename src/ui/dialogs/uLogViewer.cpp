@@ -147,6 +147,25 @@ void TfrmLog::OpenReport(const QString& path, bool ShowErrorsWarningsControls)
         exec();
 }
 
+void TfrmLog::OpenReportAtFirstError(const QString& path)
+{
+    if (!LoadReport(path, true))
+        return;
+    SelectFirstError();
+    exec();
+}
+
+bool TfrmLog::SelectFirstError()
+{
+    for (QTextBlock block = memoLog->document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (IsErrorLine(block.text())) {
+            SelectLine(block);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TfrmLog::LoadReport(const QString& path, bool ShowErrorsWarningsControls)
 {
     TranslateCaptions();

@@ -21,6 +21,10 @@ public:
     // Loads the file, prepares the window and shows it modally until the user closes it.
     // `ShowErrorsWarningsControls`: true for a run log, false for a history file.
     void OpenReport(const QString& path, bool ShowErrorsWarningsControls);
+    // A run log shown with its first error line selected (the caret at the start when it has none).
+    void OpenReportAtFirstError(const QString& path);
+    // Selects the first error line of the loaded text; false when there is none.
+    bool SelectFirstError();
     // The loading and preparing part of OpenReport, without showing the window. False, after an error
     // message, when the file cannot be read.
     bool LoadReport(const QString& path, bool ShowErrorsWarningsControls);

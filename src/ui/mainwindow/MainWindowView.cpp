@@ -180,7 +180,6 @@ void TfrmMainOstrinBackup::moveSelected(bool up)
     const int row = services.Jobs->indexOfName(job->stJobName);
     if (row < 0 || !(up ? services.Jobs->MoveUp(row) : services.Jobs->MoveDown(row)))
         return;
-    services.Jobs->SaveJobsList();
     refreshView();
 }
 

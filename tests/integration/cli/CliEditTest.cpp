@@ -15,8 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace TestEnvironment;
 
@@ -275,6 +278,50 @@ TEST_F(CliEditTest, AChangeWhileTheJobRunsIsRefused)
     EXPECT_EQ(edited.code, CliApp::kOk) << edited.err.toStdString();
     EXPECT_EQ(edited.out, "Job \"Docs\" is changed.\n");
     EXPECT_EQ(showJson("Docs")["schedule"].toObject()["type"], "days_of_week");
+}
+
+} // namespace
+
+namespace {
+
+// Programs that change the jobs list at the same time each change only their own job: eight creates
+// started at once leave eight jobs, and a remove or rename keeps the others' jobs.
+TEST_F(CliEditTest, ProgramsChangingTheJobsListAtOnceLoseNoJob)
+{
+    QDir().mkpath(work + "/src");
+    QDir().mkpath(work + "/usb");
+    std::vector<std::unique_ptr<QProcess>> creates;
+    QStringList expected;
+    for (int i = 1; i <= 8; ++i) {
+        const QString name = QStringLiteral("Job %1").arg(i);
+        expected.append(name);
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(QStringLiteral(ZORVAN_BIN_DIR "/zorvanbackup-cli"));
+        process->setArguments({"create", name, "--source", work + "/src", "--dest", work + "/usb"});
+        process->start();
+        creates.push_back(std::move(process));
+    }
+    for (const auto& process : creates) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    QStringList names = TJobCatalogue::JobsListNames();
+    names.sort();
+    EXPECT_EQ(names, expected);
+
+    // Each of these programs loaded the list before the others wrote theirs.
+    TJobCatalogue stale;
+    ASSERT_TRUE(stale.LoadJobsListAndJobs());
+    EXPECT_EQ(RunCli({"remove", "Job 1"}).code, CliApp::kOk);
+    EXPECT_EQ(RunCli({"rename", "Job 2", "Job Two"}).code, CliApp::kOk);
+    ASSERT_TRUE(stale.MoveDown(2)); // saves its order, as the window does after a move
+    expected.clear();
+    for (int i = 0; i < stale.count(); ++i) {
+        if (stale.at(i)->stJobName != "Job 1" && stale.at(i)->stJobName != "Job 2")
+            expected.append(stale.at(i)->stJobName);
+    }
+    expected.append("Job Two");
+    EXPECT_EQ(TJobCatalogue::JobsListNames(), expected);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Full and incremental runs: the first full copy, the full-every cadence, the catalogs of each backup
 // and the retention of old backups; the main path also through an SMB share.
 #include "EngineTestSupport.h"
+#include "RestoreTestSupport.h"
 
 #include "options/uOptions.h"
 #include "support/MissingFacility.h"
@@ -176,6 +177,62 @@ TEST_F(RetentionTest, RemovingBeforeTheRunLeavesOnlyTheKeptBackupsWhenTheRunFail
     EXPECT_LT(log.indexOf(QRegularExpression(".*: Removing the old backups\\.")),
               log.indexOf(QRegularExpression(".*Copying the file: .*a\\.txt")));
 }
+
+class MissingSourceRetentionTest : public RetentionTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    QByteArray restoredA(int point)
+    {
+        ScriptedRestoreUi ui;
+        ui.outputFolder = makeFolder("restored");
+        ui.point = point;
+        EXPECT_TRUE(job->Restore(ui));
+        waitUntilIdle();
+        EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 0);
+        return readFile(ui.outputFolder + "/Docs/a.txt");
+    }
+};
+
+// The source gone for more runs than full copies are kept (an unplugged drive, a renamed folder): every
+// good backup stays and can be restored; retention starts again once the source is back.
+TEST_P(MissingSourceRetentionTest, AMissingSourceNeverCostsAGoodBackup)
+{
+    job->Settings.Backup.RemoveOldBackupsBeforeStartingNewBackup = GetParam();
+    const QStringList good = {"Incremental)", F1, I1, F2, I2};
+    ASSERT_TRUE(QDir().rename(sourceRoot + "/Docs", sourceRoot + "/Docs-unplugged"));
+    for (int run = 0; run < 3; ++run) {
+        runBackup();
+        EXPECT_TRUE(logHas("ERROR: None of the sources exists, so nothing is backed up and the backups stay "
+                           "as they are."))
+            << logLines().join('\n').toStdString();
+        EXPECT_TRUE(logHas("Backup job \"Docs job\" is finished with errors. Files copied: 0."));
+        EXPECT_EQ(storedBookkeeping().MainBackupList, good);
+    }
+    EXPECT_EQ(treeOf(backupRoot()).filter(QRegularExpression("^[^/]+/$")),
+              QStringList({F1 + "/", I1 + "/", F2 + "/", I2 + "/"}));
+    EXPECT_EQ(restoredA(0), "0");
+    EXPECT_EQ(restoredA(3), "3");
+
+    // Another source is there, this one is not: the run is a restore point, and the old ones stay.
+    writeSource("Pics/p.jpg", "picture");
+    job->Settings.Sources.List.append(sourceRoot + "/Pics/*");
+    runBackup();
+    EXPECT_TRUE(logHas("The old backups are kept because some sources are missing."));
+    const QString F3 = subfolder(12, "Full");
+    EXPECT_EQ(storedBookkeeping().MainBackupList, QStringList({"Incremental)", F1, I1, F2, I2, F3}));
+    EXPECT_TRUE(QFileInfo::exists(storedPath(F1 + "/Docs/a.txt")));
+    EXPECT_EQ(restoredA(3), "3") << "the missing source's last files are still a restore away";
+
+    // Everything back: the retention keeps two full copies again.
+    ASSERT_TRUE(QDir().rename(sourceRoot + "/Docs-unplugged", sourceRoot + "/Docs"));
+    runBackup();
+    EXPECT_EQ(storedBookkeeping().MainBackupList,
+              QStringList({"Incremental)", F2, I2, F3, subfolder(13, "Incremental")}));
+    EXPECT_FALSE(QFileInfo::exists(storedPath(F1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovalTime, MissingSourceRetentionTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BeforeTheRun" : "AfterTheRun"; });
 
 INSTANTIATE_TEST_SUITE_P(Destinations, CadenceTest, ::testing::Values(Destination::Local, Destination::Smb),
                          [](const auto& info) { return info.param == Destination::Local ? "Local" : "Smb"; });

@@ -145,8 +145,11 @@ TEST_P(MirrorChecksumsTest, VerifyAndRestoreOfTheMirrorNameTheDamagedCopy)
     waitUntilIdle();
     const QStringList errors = job->LastJobResult.Log.snapshot().filter(": ERROR: ");
     ASSERT_EQ(errors.size(), 1) << job->LastJobResult.Log.snapshot().join('\n').toStdString();
-    EXPECT_TRUE(errors.front().endsWith(ui.outputFolder + "/Docs/changed.bin"))
+    // The damaged copy is given back beside its place, under a name that says so.
+    EXPECT_TRUE(errors.front().endsWith(ui.outputFolder + "/Docs/changed (damaged copy).bin"))
         << errors.front().toStdString();
+    EXPECT_FALSE(QFile::exists(ui.outputFolder + "/Docs/changed.bin"));
+    EXPECT_EQ(QFileInfo(ui.outputFolder + "/Docs/changed (damaged copy).bin").size(), 9 * 1024 * 1024 + 7);
     EXPECT_EQ(readFile(ui.outputFolder + "/Docs/kept.txt"), "kept as it is");
     EXPECT_EQ(readFile(ui.outputFolder + "/Docs/older.txt"), "copied by a program without checksums");
     EXPECT_EQ(readFile(ui.outputFolder + "/Docs/added.txt"), "added before the second run");

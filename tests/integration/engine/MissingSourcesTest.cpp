@@ -24,10 +24,14 @@ TEST_F(EngineTest, ClosingMessagesForMissingAndNoSources)
     runBackup();
     EXPECT_TRUE(logHas("WARNING: The source does not exist: " + sourceRoot + "/Gone"));
     EXPECT_TRUE(logHas("WARNING: The source does not exist: " + sourceRoot + "/gone.txt"));
+    // Not one source there: nothing was backed up, which is an error, not a success with warnings.
+    EXPECT_TRUE(logHas("ERROR: None of the sources exists, so nothing is backed up and the backups stay as "
+                       "they are."));
     EXPECT_TRUE(logLineWith("is finished")
-                    .endsWith(": Backup job \"Docs job\" is finished with warnings. "
+                    .endsWith(": Backup job \"Docs job\" is finished with errors. "
                               "Files copied: 0."));
     EXPECT_EQ(job->LastJobResult.WarningsCount, 2);
+    EXPECT_EQ(job->LastJobResult.ErrorsCount, 1);
 
     ConfigureJob(*job, btSync, {});
     runBackup();

@@ -29,11 +29,11 @@ const QString I1 = "2024-06-30 21;06;00 (Incremental)";
 const QString I2 = "2024-06-30 21;07;00 (Incremental)";
 const QString F2 = "2024-06-30 21;08;00 (Full)";
 
-// The real local file system, except that no folder can be made (as on a full disk).
+// The real local file system, except that no folder can be made (as without permission).
 class FolderCreationFails final : public TLocalFileSystem
 {
 public:
-    int makeFolder(const QString&) override { return ENOSPC; }
+    int makeFolder(const QString&) override { return EACCES; }
 };
 
 unsigned modeOf(const QString& path)
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Destinations, ChainTest,
                              return info.param == RestoreDestination::Local ? "Local" : "Smb";
                          });
 
-TEST_F(RestoreTest, FileInRemovedListMissingFromTheOutputCancelsTheRestore)
+TEST_F(RestoreTest, AFileToRemoveThatIsAlreadyGoneIsNoError)
 {
     // The increment records the removal of a file that the full backup never had.
     writePoint({F1, {{"Docs/a.txt", "alpha"}}, {"Docs"}, {}, {}});
@@ -160,15 +160,13 @@ TEST_F(RestoreTest, FileInRemovedListMissingFromTheOutputCancelsTheRestore)
     writeRemoteJobFile({"Incremental)", F1, I1});
     ui.point = 1;
     restore();
-    EXPECT_TRUE(job->LastJobResult.Cancelled) << logLines().join('\n').toStdString();
-    EXPECT_EQ(job->LastJobResult.ErrorsCount, 1);
-    EXPECT_TRUE(logHas(": ERROR: System Error.  Code: 2.")) << logLines().join('\n').toStdString();
-    EXPECT_TRUE(logHas(": Restore is cancelled."));
-    EXPECT_FALSE(QFileInfo::exists(ui.outputFolder + "/Docs/c.txt"))
-        << "nothing of the point after the error";
-    EXPECT_TRUE(job->BackupHistory.last().endsWith(": Restore is cancelled."));
-    EXPECT_TRUE(eventQueued("\"Docs job\" restore is cancelled."));
-    EXPECT_EQ(savedLogs().size(), 1) << "a cancelled run still writes its log";
+    EXPECT_FALSE(job->LastJobResult.Cancelled) << logLines().join('\n').toStdString();
+    EXPECT_EQ(job->LastJobResult.ErrorsCount, 0);
+    EXPECT_EQ(readFile(ui.outputFolder + "/Docs/c.txt"), "gamma");
+    EXPECT_TRUE(logHas(": Restored 2 of 2 files, 0 errors."));
+    EXPECT_TRUE(logHas(": Restore job \"Docs job\" is finished."));
+    EXPECT_TRUE(job->BackupHistory.last().endsWith(": Restore job is finished."));
+    EXPECT_EQ(savedLogs().size(), 1);
 }
 
 TEST_F(RestoreTest, ReadOnlyFileIsMadeWritableBeforeALaterPointDeletesIt)
@@ -359,29 +357,36 @@ TEST_F(RestoreTest, PreparationFailuresEndWithTheJobIdleAndNoLogFile)
     EXPECT_EQ(job->JobStatus, jsNone);
 }
 
-TEST_F(RestoreTest, CancelledChooserEndsTheRestoreAsCancelled)
+// Backing out of the choice before anything ran changes nothing: the job keeps its last result.
+TEST_F(RestoreTest, BackingOutOfTheChoiceLeavesTheJobAsItWas)
 {
     writePoint({F1, {{"a.txt", "alpha"}}, {}, {}, {}});
     writeRemoteJobFile({"Full)", F1});
+    job->LastJobResult.WarningsCount = 2;
+    job->LastJobResult.Log.assign({"the last backup's log"});
     ui.point = ScriptedRestoreUi::kCancel;
     restore();
     EXPECT_TRUE(ui.chooserShown);
-    EXPECT_TRUE(job->LastJobResult.Cancelled);
-    EXPECT_TRUE(logHas(": Restore is cancelled."));
-    EXPECT_EQ(job->BackupHistory.size(), 1);
+    EXPECT_FALSE(job->LastJobResult.Cancelled);
+    EXPECT_EQ(job->LastJobResult.WarningsCount, 2);
+    EXPECT_EQ(job->LastJobResult.Log.snapshot(), QStringList({"the last backup's log"}));
+    EXPECT_TRUE(job->BackupHistory.isEmpty());
+    EXPECT_TRUE(EventsQueue().takeAll().filter("cancelled").isEmpty());
     EXPECT_TRUE(treeOf(ui.outputFolder).isEmpty());
     EXPECT_TRUE(savedLogs().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(GlobalOptions.General.PathForTempFiles + "/Docs job.kxj"));
+    EXPECT_EQ(job->JobStatus, jsNone);
 
     // With only the marker on the storage the list is empty and only Cancel ends it.
     writeRemoteJobFile({"Full)"});
     ui.point = ScriptedRestoreUi::kLatest;
     restore();
     EXPECT_TRUE(ui.labels.isEmpty());
-    EXPECT_TRUE(job->LastJobResult.Cancelled);
+    EXPECT_FALSE(job->LastJobResult.Cancelled);
+    EXPECT_EQ(job->JobStatus, jsNone);
 }
 
-TEST_F(RestoreTest, MissingCatalogCancelsTheRunWhichStillWritesItsLog)
+TEST_F(RestoreTest, AMissingCatalogIsOneErrorAndTheRestGoesOn)
 {
     writePoint({F1, {{"a.txt", "alpha"}}, {}, {}, {}});
     writePoint({I1, {{"b.txt", "beta"}}, {}, {}, {}});
@@ -389,10 +394,14 @@ TEST_F(RestoreTest, MissingCatalogCancelsTheRunWhichStillWritesItsLog)
     ASSERT_TRUE(QFile::remove(stored(I1 + "/_rrd.obl")));
     ui.point = 1;
     restore();
-    EXPECT_TRUE(job->LastJobResult.Cancelled);
-    EXPECT_EQ(readFile(ui.outputFolder + "/a.txt"), "alpha") << "what was restored stays";
-    EXPECT_FALSE(QFileInfo::exists(ui.outputFolder + "/b.txt"));
-    EXPECT_TRUE(logHas(": Restore is cancelled."));
+    EXPECT_FALSE(job->LastJobResult.Cancelled);
+    EXPECT_EQ(readFile(ui.outputFolder + "/a.txt"), "alpha");
+    EXPECT_EQ(readFile(ui.outputFolder + "/b.txt"), "beta");
+    const QStringList errors = logLines().filter(": ERROR: ");
+    ASSERT_EQ(errors.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(errors[0].endsWith("so they may be left in place: " + stored(I1 + "/_rrd.obl")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(logHas(": Restore job \"Docs job\" is finished with errors."));
     EXPECT_EQ(savedLogs().size(), 1);
 }
 
@@ -476,18 +485,18 @@ TEST_F(RestoreTest, OutputFileSystemFailureIsReportedNotTakenForSuccess)
     TRestoreRun run(*job, ui.outputFolder, 0, failing);
     run.Run();
 
-    EXPECT_TRUE(job->LastJobResult.Cancelled);
+    EXPECT_FALSE(job->LastJobResult.Cancelled);
     EXPECT_EQ(job->LastJobResult.ErrorsCount, 1);
     EXPECT_TRUE(logHas(": Creating the directory: " + ui.outputFolder + "/Docs"));
-    EXPECT_TRUE(logHas(": ERROR: "));
-    EXPECT_TRUE(logHas(": Restore is cancelled."));
-    EXPECT_FALSE(logHas("is finished"));
+    EXPECT_TRUE(logHas(": ERROR: The directory cannot be created, so nothing in it is restored: " +
+                       ui.outputFolder + "/Docs ("))
+        << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logHas(": Restored 0 of 1 files, 1 errors."));
     const QStringList events = EventsQueue().takeAll();
     ASSERT_FALSE(events.isEmpty());
-    EXPECT_TRUE(events.last().endsWith(": \"Docs job\" restore is cancelled."))
+    EXPECT_TRUE(events.last().endsWith(": Restore job \"Docs job\" is finished with errors."))
         << events.last().toStdString();
-    EXPECT_TRUE(events.filter("is finished").isEmpty());
-    EXPECT_TRUE(job->BackupHistory.snapshot().last().endsWith(": Restore is cancelled."));
+    EXPECT_TRUE(job->BackupHistory.snapshot().last().endsWith(": Restore job is finished with errors."));
     EXPECT_TRUE(treeOf(ui.outputFolder).isEmpty());
     EXPECT_EQ(job->JobStatus, jsNone);
 }

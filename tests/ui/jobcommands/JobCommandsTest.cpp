@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
 
 using namespace ModalSteps;
 
@@ -171,9 +174,14 @@ TEST_F(JobCommandsTest, RemoveWithAndWithoutTheBackups)
     MessageDialogHook::answerNext(mrYes);
     MessageDialogHook::answerNext(mrYes);
     onJob("Docs", "ActionRemove");
-    EXPECT_EQ(shownTexts(),
-              (QStringList{"Remove the record for backup job Docs?",
-                           "Do you want also to remove the backup folder with all its contents?"}));
+    ASSERT_EQ(shownTexts().size(), 2);
+    EXPECT_EQ(shownTexts().at(0), "Remove the record for backup job Docs?");
+    // The question says what it deletes: where, how many files (a mirror has no restore points), how much.
+    EXPECT_TRUE(shownTexts().at(1).contains(QRegularExpression(
+        "^Do you want also to remove the backup folder with all its contents\\?\r\n\r\nThis deletes: " +
+        QRegularExpression::escape(destination + "/Docs") + "\r\n[0-9]+ files, [0-9.]+ KB\\.$")))
+        << shownTexts().at(1).toStdString();
+    EXPECT_EQ(MessageDialogHook::shown().at(1).Buttons, mbYesNoDefaultNo);
     EXPECT_FALSE(QFileInfo::exists(destination + "/Docs"));
     EXPECT_FALSE(QFileInfo::exists(destination + "/Docs.kxj"));
     EXPECT_FALSE(QFileInfo::exists(jobFile("Docs")));
@@ -197,6 +205,59 @@ TEST_F(JobCommandsTest, RemoveWithAndWithoutTheBackups)
     stop();
     start();
     EXPECT_EQ(program->jobs().count(), 0);
+}
+
+// The command line changes the jobs list while the window is open: the window shows each change within a
+// tick or two, and a change made in the window afterwards keeps them all.
+TEST_F(JobCommandsTest, TheWindowTakesInTheCommandLinesJobChanges)
+{
+    createFilesJob("Docs", {{"a.txt", 10}});
+    createFilesJob("Work", {{"b.txt", 10}});
+    createFilesJob("Old", {{"c.txt", 10}});
+    start();
+    createFilesJob("CLI Job", {{"d.txt", 10}});
+    ASSERT_EQ(RunCli({"remove", "Old"}).code, 0);
+    ASSERT_EQ(RunCli({"rename", "Work", "Papers"}).code, 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return rowOf("CLI Job") >= 0 && rowOf("Old") < 0 && rowOf("Papers") >= 0; }, 5000));
+    EXPECT_EQ(rowOf("Work"), -1);
+    EXPECT_EQ(program->jobs().count(), 3);
+
+    answerQueryInput("Documents");
+    onJob("Docs", "ActionRename");
+    EXPECT_EQ(TJobCatalogue::JobsListNames(), QStringList({"Documents", "Papers", "CLI Job"}));
+    stop();
+    start();
+    EXPECT_EQ(program->jobs().count(), 3);
+    EXPECT_GE(rowOf("CLI Job"), 0);
+}
+
+// Two presses of Enter remove the job but never its backups: deleting them takes a Yes.
+TEST_F(JobCommandsTest, EnterTwiceKeepsTheBackups)
+{
+    createFilesJob("Docs", {{"a.txt", 100}}, "full");
+    runBackup("Docs");
+    start();
+    MessageDialogHook::clearAnswers();
+    QStringList texts;
+    whenShown("MessageDialog", [&](QWidget& first) {
+        texts.append(static_cast<QMessageBox&>(first).text());
+        whenShown(
+            "MessageDialog",
+            [&](QWidget& second) {
+                texts.append(static_cast<QMessageBox&>(second).text());
+                QTest::keyClick(&second, Qt::Key_Return);
+            },
+            true);
+        QTest::keyClick(&first, Qt::Key_Return);
+    });
+    onJob("Docs", "ActionRemove");
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].startsWith("Do you want also to remove the backup folder"))
+        << texts[1].toStdString();
+    EXPECT_EQ(rowOf("Docs"), -1) << "Enter on the first question removes the job";
+    EXPECT_TRUE(QFileInfo(destination + "/Docs").isDir());
+    EXPECT_TRUE(QFileInfo::exists(destination + "/Docs.kxj"));
 }
 
 TEST_F(JobCommandsTest, RemoveWhenTheStorageIsNotConnected)

@@ -131,6 +131,27 @@ TEST_F(SmallDialogsTest, AddTimeResultIsResetOnEveryShowing)
     EXPECT_EQ(dialog.ShowModalResult(), 1);
 }
 
+// A time typed as it is written, with its colons, lands in its sections: the colon after two digits
+// that already moved on to the next section does not skip another one.
+TEST_F(SmallDialogsTest, AddTimeTakesATimeTypedWithItsColons)
+{
+    TfrmAddTime dialog;
+    for (const auto& [typed, expected] : {std::pair<const char*, QTime>{"19:30:00", QTime(19, 30, 0)},
+                                          {"193000", QTime(19, 30, 0)},
+                                          {"7:05:09", QTime(7, 5, 9)},
+                                          {"08:15:45", QTime(8, 15, 45)}}) {
+        dialog.SetTime(QTime(0, 0, 0));
+        whenShown("frmAddTime", [typed](QWidget& shown) {
+            auto* edit = child<QTimeEdit>(shown, "dtpTime");
+            edit->setCurrentSection(QDateTimeEdit::HourSection);
+            QTest::keyClicks(edit, QString::fromLatin1(typed));
+            click(shown, "btOK");
+        });
+        EXPECT_EQ(dialog.ShowModalResult(), 1);
+        EXPECT_EQ(dialog.ChosenTime(), expected) << typed;
+    }
+}
+
 TEST_F(SmallDialogsTest, ListViewerShowsFoldersWithoutTheirStar)
 {
     EXPECT_EQ(TfrmListViewer::ListText({"/home/ann/Work/*", "/*", "/home/ann/notes.txt", "a*"}),

@@ -11,6 +11,7 @@
 #include "support/gui/AppFixture.h"
 #include "support/gui/ModalSteps.h"
 #include "support/TestEnvironment.h"
+#include "support/TmpfsMount.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/mainwindow/TfrmMainOstrinBackup.h"
 #include "ui/restore/RestoreItemsModel.h"
@@ -18,12 +19,16 @@
 #include "ui/restore/TfrmRestoreList.h"
 #include "ui/widgets/FolderChooser.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
 
@@ -145,16 +150,129 @@ TEST_F(RestoreWindowTest, TheChosenPointOfAnIncrementalJobIsRestoredExactly)
     EXPECT_FALSE(job().LastJobResult.Cancelled);
     EXPECT_TRUE(history().last().endsWith("Restore job is finished.")) << history().join('\n').toStdString();
     EXPECT_EQ(FolderChooserHook::asked().last().Title, "Choose an output directory");
-    EXPECT_TRUE(MessageDialogHook::shown().isEmpty());
+    // The end of the run shows its count.
+    ASSERT_TRUE(waitUntil([] { return !MessageDialogHook::shown().isEmpty(); }, 5000));
+    ASSERT_EQ(MessageDialogHook::shown().size(), 1);
+    EXPECT_EQ(MessageDialogHook::shown().first().Text, "Restored 3 of 3 files, 0 errors.");
+    EXPECT_EQ(MessageDialogHook::shown().first().Kind, mtInformation);
 }
 
-TEST_F(RestoreWindowTest, CancelOrClosingThePointListEndsTheRestoreAsCancelled)
+// A restore with an error ends with its count and offers the log, opened at the first error.
+TEST_F(RestoreWindowTest, TheEndOfARestoreWithErrorsLeadsToTheFirstError)
+{
+    makeThreeBackups();
+    const QString full = destination + "/Inc/2024-06-30 21;05;00 (Full)";
+    QStringList keptCopies;
+    for (QDirIterator it(full, {"keep.txt"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        keptCopies.append(it.next());
+    ASSERT_EQ(keptCopies.size(), 1);
+    ASSERT_TRUE(QFile::remove(keptCopies.first()));
+    start();
+    whenPointsShown([&](TfrmRestoreList&, QListWidget& list) {
+        list.setCurrentRow(2);
+        click(*list.window(), "Button1");
+    });
+    MessageDialogHook::TShownMessage end;
+    MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
+        end = message;
+        return int(mrYes);
+    });
+    QString selected;
+    whenShown(QStringLiteral("frmLog"), [&](QWidget& window) {
+        selected = child<QPlainTextEdit>(window, "memoLog")->textCursor().selectedText();
+        window.grab().save("/tmp/restore16-shots/restore-first-error.png");
+        static_cast<QDialog&>(window).reject();
+    });
+    const QString output = freshOutput();
+    restoreInto(output);
+    ASSERT_TRUE(waitUntil([&] { return !selected.isEmpty(); }, 10000)) << end.Text.toStdString();
+    EXPECT_EQ(end.Kind, mtWarning);
+    EXPECT_EQ(end.Buttons, mbYesNo);
+    EXPECT_EQ(end.Text, "Restored 3 of 4 files, 1 errors.\r\n\r\nOpen the log at the first error?");
+    EXPECT_TRUE(selected.contains("ERROR: The copy in the backup is missing: " + keptCopies.first()))
+        << selected.toStdString();
+    State expected = states.at(2);
+    expected.remove("Inc/keep.txt");
+    EXPECT_EQ(stateOf(output), expected);
+}
+
+// Files in the output folder that are newer than their restored copies: one question with their count,
+// and the answer holds for all of them.
+TEST_F(RestoreWindowTest, NewerFilesInTheOutputFolderAreAskedAboutOnce)
+{
+    createFilesJob("Inc", {}, "incremental");
+    write("a.txt", "backed up");
+    write("b.txt", "backed up");
+    backup();
+    const QString output = freshOutput();
+    const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
+    for (const char* name : {"Inc/a.txt", "Inc/b.txt"}) {
+        writeFile(output + '/' + name, "newer work");
+        QFile file(output + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    start();
+    MessageDialogHook::TShownMessage question;
+    MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
+        question = message;
+        return int(mrSkip);
+    });
+    restoreInto(output);
+    ASSERT_TRUE(waitUntil([] { return MessageDialogHook::shown().size() == 2; }, 10000));
+    EXPECT_EQ(question.Buttons, mbReplaceKeepBothSkip);
+    EXPECT_TRUE(question.Text.startsWith("2 files in the output directory are newer than the copies to be "
+                                         "restored.\r\n\r\nReplace them, keep them beside"))
+        << question.Text.toStdString();
+    EXPECT_EQ(readFile(output + "/Inc/a.txt"), "newer work");
+    EXPECT_EQ(readFile(output + "/Inc/b.txt"), "newer work");
+    EXPECT_EQ(MessageDialogHook::shown().last().Text, "Restored 0 of 2 files, 0 errors.");
+    EXPECT_FALSE(job().LastJobResult.Cancelled);
+}
+
+// A full output drive pauses the restore and asks; room made and Yes pressed, it goes on to the end.
+TEST_F(RestoreWindowTest, AFullOutputDriveAsksForRoomAndGoesOn)
+{
+    createFilesJob("Inc", {}, "incremental");
+    write("big.bin", QByteArray(600 * 1024, 'b'));
+    write("small.txt", "small");
+    backup();
+    const QString output = root + "/small drive";
+    TmpfsMount drive(output, "zorvan-restore-window", 1);
+    if (!drive.mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root rights";
+    const QString filler = output + "/filler.bin";
+    writeFile(filler, QByteArray(700 * 1024, 'f'));
+    start();
+    MessageDialogHook::TShownMessage question;
+    MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
+        question = message;
+        QFile::remove(filler);
+        return int(mrYes);
+    });
+    restoreInto(output);
+    ASSERT_TRUE(waitUntil([] { return MessageDialogHook::shown().size() == 2; }, 10000));
+    EXPECT_EQ(question.Kind, mtWarning);
+    EXPECT_EQ(question.Buttons, mbYesNo);
+    EXPECT_TRUE(
+        question.Text.contains(QRegularExpression("The drive of the output directory is full: Inc \\(.* "
+                                                  "more free space is needed\\)")))
+        << question.Text.toStdString();
+    EXPECT_EQ(MessageDialogHook::shown().last().Text, "Restored 2 of 2 files, 0 errors.");
+    EXPECT_EQ(stateOf(output), states.at(0));
+    EXPECT_FALSE(job().LastJobResult.Cancelled);
+}
+
+// Backing out of the point list (Cancel or closing it) ends the restore before anything ran: the job
+// keeps its last result and history.
+TEST_F(RestoreWindowTest, CancelOrClosingThePointListLeavesTheJobAsItWas)
 {
     makeThreeBackups();
     start();
     for (const char* how : {"Button2", "close"}) {
         SCOPED_TRACE(how);
         const QString output = freshOutput();
+        const QStringList historyBefore = history();
         whenPointsShown([&](TfrmRestoreList& window, QListWidget& list) {
             list.setCurrentRow(2);
             if (QLatin1String(how) == QLatin1String("close"))
@@ -163,8 +281,8 @@ TEST_F(RestoreWindowTest, CancelOrClosingThePointListEndsTheRestoreAsCancelled)
                 click(window, how);
         });
         restoreInto(output);
-        EXPECT_TRUE(job().LastJobResult.Cancelled);
-        EXPECT_TRUE(history().last().endsWith("Restore is cancelled.")) << history().join('\n').toStdString();
+        EXPECT_FALSE(job().LastJobResult.Cancelled);
+        EXPECT_EQ(history(), historyBefore);
         EXPECT_TRUE(stateOf(output).isEmpty());
     }
     // The folder chooser cancelled: nothing at all happens.
