@@ -595,10 +595,8 @@ void TRestoreRun::closeRun()
     job.CurrentFileOperationProgress = 0;
     job.CurrentFileOperationPath.clear();
     job.CurrentFileOperationType = atNone;
-    if (!job.LastRestoreSummary.isEmpty()) {
+    if (!job.LastRestoreSummary.isEmpty())
         LogLine(job, job.LastRestoreSummary);
-        job.AddEventtoBackupHistory(job.LastRestoreSummary, false);
-    }
     // A full output drive ends the run with its errors, not as cancelled: what was restored is there
     // and the rest is known.
     if (isCancelling() && stop != stTargetFull) {

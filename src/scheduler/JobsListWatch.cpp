@@ -15,12 +15,8 @@ TJobsListWatch::TStamp TJobsListWatch::StampOfList()
 
 bool TJobsListWatch::TakeChanges(TJobCatalogue& jobs, bool mayDrop)
 {
+    // The first look compares the names too: the list may have changed since the catalogue was loaded.
     const TStamp stamp = StampOfList();
-    if (!started) {
-        started = true;
-        seen = stamp;
-        return false;
-    }
     // A list that is gone or cannot be read leaves the catalogue as it is.
     if (stamp == seen || stamp.Size < 0)
         return false;

@@ -26,6 +26,5 @@ private:
     };
     static TStamp StampOfList();
 
-    bool started = false;
     TStamp seen;
 };

@@ -139,7 +139,8 @@ TEST_F(CliBackupTest, BackupExitCodesFollowTheRunsOutcome)
     EXPECT_FALSE(jobs.findByName("Docs")->BackupHistory.isEmpty());
 
     ASSERT_EQ(RunCli({"create", "Gone", "--source", root + "/gone/*", "--dest", root + "/dest"}).code, 0);
-    EXPECT_EQ(RunCli({"backup", "Gone"}).code, CliApp::kFinishedWithWarnings);
+    // Not one source there: nothing was backed up, which is an error.
+    EXPECT_EQ(RunCli({"backup", "Gone"}).code, CliApp::kFinishedWithErrors);
     ASSERT_EQ(
         RunCli({"create", "Unplugged", "--source", root + "/src/Docs", "--dest", root + "/dest/x"}).code, 0);
     QDir(root + "/dest/x").removeRecursively();

@@ -179,7 +179,7 @@ TEST_P(PointVerificationTest, RestoreNamesTheDamagedFileAndRestoresTheRest)
     EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 1);
     const QStringList errors = job->LastJobResult.Log.snapshot().filter(": ERROR: ");
     ASSERT_EQ(errors.size(), 1) << job->LastJobResult.Log.snapshot().join('\n').toStdString();
-    EXPECT_TRUE(errors.front().endsWith(ui.outputFolder + "/Docs/flipped.bin"))
+    EXPECT_TRUE(errors.front().endsWith(ui.outputFolder + "/Docs/flipped (damaged copy).bin"))
         << errors.front().toStdString();
     EXPECT_EQ(readFile(ui.outputFolder + "/Docs/cut.txt"), "will be cut, second version");
     EXPECT_EQ(readFile(ui.outputFolder + "/Docs/gone.txt"), "will be gone, third version");

@@ -377,7 +377,8 @@ TEST_P(RestoreShareLostTest, TheRestoreWaitsForTheShareOnlyAsLongAsTheOptionsSay
     const QMap<QString, QByteArray> earlier{{"Docs/a.txt", "alpha"}, {"Docs/e.txt", "echo"}};
     for (const QString& file : files) {
         ASSERT_TRUE(expected.contains(file)) << file.toStdString();
-        const QByteArray content = file == "Docs/huge.bin" ? QByteArray() : readFile(ui.outputFolder + '/' + file);
+        const QByteArray content =
+            file == "Docs/huge.bin" ? QByteArray() : readFile(ui.outputFolder + '/' + file);
         if (file != "Docs/huge.bin" && !(!comesBack && content == earlier.value(file))) {
             EXPECT_EQ(content, expected.value(file)) << file.toStdString();
         }

@@ -131,7 +131,9 @@ TEST_F(RestoreSafetyTest, MirrorListsAndRestorePointNamesAreCheckedToo)
     ui.outputFolder = freshOutput();
     ui.point = 0;
     restore();
-    EXPECT_TRUE(job->LastJobResult.Cancelled);
+    // One error for the point that is not followed; the rest of the chain (none here) would be restored.
+    EXPECT_FALSE(job->LastJobResult.Cancelled);
+    EXPECT_EQ(job->LastJobResult.ErrorsCount, 1);
     EXPECT_TRUE(
         logHas(": ERROR: The restore point is not a folder of the backup: ../2024-06-30 21;05;00 (Full)"))
         << logLines().join('\n').toStdString();

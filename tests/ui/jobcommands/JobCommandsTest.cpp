@@ -246,6 +246,7 @@ TEST_F(JobCommandsTest, EnterTwiceKeepsTheBackups)
             "MessageDialog",
             [&](QWidget& second) {
                 texts.append(static_cast<QMessageBox&>(second).text());
+                second.grab().save("/tmp/restore16-shots/remove-backups-question.png");
                 QTest::keyClick(&second, Qt::Key_Return);
             },
             true);

@@ -8,7 +8,9 @@
 #include "ui/dialogs/TfrmQueryInput.h"
 #include "ui/widgets/FileChooser.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -143,13 +145,35 @@ TEST_F(SmallDialogsTest, AddTimeTakesATimeTypedWithItsColons)
         dialog.SetTime(QTime(0, 0, 0));
         whenShown("frmAddTime", [typed](QWidget& shown) {
             auto* edit = child<QTimeEdit>(shown, "dtpTime");
-            edit->setCurrentSection(QDateTimeEdit::HourSection);
+            // As the dialog opens and the edit gets the focus (offscreen windows are never active).
+            QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(edit, &focus);
             QTest::keyClicks(edit, QString::fromLatin1(typed));
             click(shown, "btOK");
         });
         EXPECT_EQ(dialog.ShowModalResult(), 1);
         EXPECT_EQ(dialog.ChosenTime(), expected) << typed;
     }
+}
+
+// The question about files in the way: Enter and Escape keep both, and each button gives its answer.
+TEST_F(SmallDialogsTest, ReplaceKeepBothSkipDefaultsToKeepingBoth)
+{
+    MessageDialogHook::clearAnswers();
+    const QString text = "2 files in the output directory are newer than the copies to be restored.";
+    whenShown("MessageDialog", [](QWidget& box) {
+        box.grab().save("/tmp/restore16-shots/newer-files-question.png");
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowMessageDialog(text, mtConfirmation, mbReplaceKeepBothSkip), mrKeepBoth);
+    whenShown("MessageDialog", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_EQ(ShowMessageDialog(text, mtConfirmation, mbReplaceKeepBothSkip), mrKeepBoth);
+    for (const auto& [button, answer] :
+         {std::pair{"btReplace", mrReplace}, {"btSkip", mrSkip}, {"btKeepBoth", mrKeepBoth}}) {
+        whenShown("MessageDialog", [button](QWidget& box) { click(box, button); });
+        EXPECT_EQ(ShowMessageDialog(text, mtConfirmation, mbReplaceKeepBothSkip), answer) << button;
+    }
+    MessageDialogHook::answerAll(mrOk);
 }
 
 TEST_F(SmallDialogsTest, ListViewerShowsFoldersWithoutTheirStar)

@@ -193,6 +193,7 @@ TEST_F(MainWindowTest, MoveButtonsReorderAndSaveTheList)
     addJob("Alpha");
     addJob("Beta");
     QDir().mkpath(QFileInfo(JobsListFilePath()).path()); // the program made its data folder at start
+    ASSERT_TRUE(h.Jobs.SaveJobsList());                  // as the creation of the jobs left it
     TfrmMainOstrinBackup& w = open();
     w.selectJob(1);
     child<QToolButton>("btMoveUp")->click();

@@ -123,6 +123,15 @@ void whenPointsShown(std::function<void(TfrmRestoreList&, QListWidget&)> steps)
     });
 }
 
+// The latest point is chosen in the point list, and OK.
+void chooseLatestPoint()
+{
+    whenPointsShown([](TfrmRestoreList& window, QListWidget& list) {
+        list.setCurrentRow(list.count() - 1);
+        click(window, "Button1");
+    });
+}
+
 TEST_F(RestoreWindowTest, TheChosenPointOfAnIncrementalJobIsRestoredExactly)
 {
     makeThreeBackups();
@@ -168,10 +177,7 @@ TEST_F(RestoreWindowTest, TheEndOfARestoreWithErrorsLeadsToTheFirstError)
     ASSERT_EQ(keptCopies.size(), 1);
     ASSERT_TRUE(QFile::remove(keptCopies.first()));
     start();
-    whenPointsShown([&](TfrmRestoreList&, QListWidget& list) {
-        list.setCurrentRow(2);
-        click(*list.window(), "Button1");
-    });
+    chooseLatestPoint();
     MessageDialogHook::TShownMessage end;
     MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
         end = message;
@@ -213,6 +219,7 @@ TEST_F(RestoreWindowTest, NewerFilesInTheOutputFolderAreAskedAboutOnce)
                     file.setFileTime(later, QFileDevice::FileModificationTime));
     }
     start();
+    chooseLatestPoint();
     MessageDialogHook::TShownMessage question;
     MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
         question = message;
@@ -244,6 +251,7 @@ TEST_F(RestoreWindowTest, AFullOutputDriveAsksForRoomAndGoesOn)
     const QString filler = output + "/filler.bin";
     writeFile(filler, QByteArray(700 * 1024, 'f'));
     start();
+    chooseLatestPoint();
     MessageDialogHook::TShownMessage question;
     MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
         question = message;

@@ -116,6 +116,7 @@ TEST_F(JobCatalogueTest, MovingChangesOnlyTheOrderAndIsSaved)
     EXPECT_FALSE(catalogue.MoveDown(7));
     EXPECT_EQ(names(catalogue), (QStringList{"One", "Two", "Three"}));
     EXPECT_FALSE(QFile::exists(JobsListFilePath()));
+    ASSERT_TRUE(catalogue.SaveJobsList());
 
     EXPECT_TRUE(catalogue.MoveUp(2));
     EXPECT_EQ(names(catalogue), (QStringList{"One", "Three", "Two"}));

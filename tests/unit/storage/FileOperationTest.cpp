@@ -63,7 +63,7 @@ TEST(FileOperation, AttemptsFollowTheRetryCount)
         EXPECT_EQ(CountStartingWith(log, "Retry after 0 seconds."), c.retryLines) << c.retryCount;
         EXPECT_EQ(CountStartingWith(log, "ERROR: System Error.  Code: 20.Not a directory"), c.errorLines);
         EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), c.errorLines);
-        EXPECT_EQ(job->CurrentBackupSize.load(), 4 * c.attempts) << "added on every attempt";
+        EXPECT_EQ(job->CurrentBackupSize.load(), 0) << "the program's own files are not counted";
         if (c.retryCount < 0) {
             EXPECT_TRUE(log.isEmpty());
         }
@@ -133,7 +133,7 @@ TEST(FileOperation, ProgressAndPublishedFields)
     EXPECT_EQ(job->CurrentFileOperationProgress.load(), 100);
     EXPECT_EQ(job->CurrentFileOperationPath.get(), folder + "/full");
     EXPECT_EQ(job->CurrentFileOperationType.load(), atCopyFromLocalToRemoteFile);
-    EXPECT_EQ(job->CurrentBackupSize.load(), 100000);
+    EXPECT_EQ(job->CurrentBackupSize.load(), 0); // the program's own files are not the run's size
     EXPECT_EQ(job->FileOperation(atCopyFromRemoteToLocalFile, folder + "/f3", folder + "/f2", 0, true),
               orSuccess);
     EXPECT_EQ(job->CurrentFileOperationPath.get(), folder + "/f2");
@@ -285,11 +285,12 @@ TEST(FileOperation, CopyIntoPlace)
                                  folder + "/out/dst.dat", 1, true),
               orERROR_RemoteAccess); // the target folder does not exist: both attempts fail
     // Every attempt copies from the source; the job's temporary folder is not used.
-    EXPECT_EQ(LogTexts(*job),
-              QStringList({"Copying the file: " + folder + "/src.dat",
-                           "ERROR: System Error.  Code: 2.No such file or directory",
-                           "Retry after 0 seconds.", "Copying the file: " + folder + "/src.dat",
-                           "ERROR: System Error.  Code: 2.No such file or directory"}));
+    EXPECT_EQ(
+        LogTexts(*job),
+        QStringList({"Copying the file: " + folder + "/src.dat",
+                     "ERROR: System Error.  Code: 2.No such file or directory " + folder + "/out/dst.dat",
+                     "Retry after 0 seconds.", "Copying the file: " + folder + "/src.dat",
+                     "ERROR: System Error.  Code: 2.No such file or directory " + folder + "/out/dst.dat"}));
     EXPECT_FALSE(QFile::exists(temp + "/Job"));
 
     QDir().mkpath(folder + "/out");
@@ -331,8 +332,8 @@ TEST(FileOperation, CopyIntoPlace)
     EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/gone",
                                  folder + "/out/x", 3, true),
               orERROR_LocalAccess);
-    EXPECT_EQ(LogTexts(*job),
-              QStringList({"Copying the file: " + folder + "/gone", "ERROR: The file does not exist."}));
+    EXPECT_EQ(LogTexts(*job), QStringList({"Copying the file: " + folder + "/gone",
+                                           "ERROR: The file does not exist. " + folder + "/gone"}));
 }
 
 // While a copy runs, only a temporary name beside its target holds it, whether or not the storage is
@@ -407,13 +408,15 @@ TEST(FileOperation, ACopyBesideItsTargetFailsOnTheSideThatRefused)
         {"/src.dat",
          "/readonly/dst.dat",
          orERROR_RemoteAccess,
-         {"Copying the file: " + folder + "/src.dat", "ERROR: System Error.  Code: 13.Permission denied",
+         {"Copying the file: " + folder + "/src.dat",
+          "ERROR: System Error.  Code: 13.Permission denied " + folder + "/readonly/dst.dat",
           "Retry after 0 seconds.", "Copying the file: " + folder + "/src.dat",
-          "ERROR: System Error.  Code: 13.Permission denied"}},
+          "ERROR: System Error.  Code: 13.Permission denied " + folder + "/readonly/dst.dat"}},
         {"/secret.dat",
          "/open/dst.dat",
          orERROR_LocalAccess,
-         {"Copying the file: " + folder + "/secret.dat", "ERROR: System Error.  Code: 13.Permission denied"}},
+         {"Copying the file: " + folder + "/secret.dat",
+          "ERROR: System Error.  Code: 13.Permission denied " + folder + "/secret.dat"}},
     };
     for (const auto& c : cases) {
         auto job = makeJob(temp);
@@ -465,7 +468,8 @@ TEST(FileOperation, LockedSourceThroughTheTemporaryFolder)
                   orERROR_LocalAccess);
         QStringList expected{"Copying the file: " + folder + "/src"};
         if (!skipLocked)
-            expected.append("ERROR: System Error.  Code: 11.Resource temporarily unavailable");
+            expected.append("ERROR: System Error.  Code: 11.Resource temporarily unavailable " + folder +
+                            "/src");
         EXPECT_EQ(LogTexts(*job), expected);
         EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), skipLocked ? 0 : 1);
     }
@@ -527,7 +531,6 @@ TEST(FileOperation, CancelEndsTheWaitBeforeARetry)
               orERROR_RemoteAccess);
     window.join();
     // The interrupted wait is followed by one more attempt, then the loop stops.
-    EXPECT_EQ(LogTexts(*job), QStringList({"ERROR: System Error.  Code: 2.No such file or directory",
-                                           "Retry after 600 seconds.",
-                                           "ERROR: System Error.  Code: 2.No such file or directory"}));
+    const QString missing = "ERROR: System Error.  Code: 2.No such file or directory " + folder + "/missing";
+    EXPECT_EQ(LogTexts(*job), QStringList({missing, "Retry after 600 seconds.", missing}));
 }

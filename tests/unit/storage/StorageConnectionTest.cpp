@@ -115,6 +115,7 @@ TEST(FileOperationAcrossVolumes, FileIsCopiedFolderIsRefused)
     EXPECT_FALSE(QFile::exists(folder + "/file"));
     EXPECT_EQ(job.FileOperation(atRenameRemoteFolder, other.path() + "/dir", folder + "/dir", 0, true),
               orERROR_RemoteAccess);
-    EXPECT_TRUE(LogTexts(job).contains("ERROR: System Error.  Code: 18.Invalid cross-device link"));
+    EXPECT_TRUE(LogTexts(job).contains("ERROR: System Error.  Code: 18.Invalid cross-device link " + folder +
+                                       "/dir"));
     EXPECT_TRUE(QFile::exists(folder + "/dir/inner"));
 }
