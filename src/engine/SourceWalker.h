@@ -1,6 +1,7 @@
 #pragma once
 // The walk of a files-and-folders job's sources during a backup run: what is skipped, created or
-// copied, what is recorded for the next run, and the removal pass that finds what has gone.
+// copied, what is recorded for the next run, and the removal pass that finds what has gone (in
+// SourceWalkerRemovalPass.cpp).
 #include "engine/BackupRunState.h"
 #include "engine/CopyPool.h"
 #include "jobs/uJob_FilesAndFolders.h"

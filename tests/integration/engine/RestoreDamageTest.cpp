@@ -127,6 +127,12 @@ struct DamageCase
     bool withoutPrivileges = false;
 };
 
+// Test names and failures show the case's name.
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RestoreDamageCaseTest : public RestoreDamageTest, public ::testing::WithParamInterface<DamageCase>
 {
 };

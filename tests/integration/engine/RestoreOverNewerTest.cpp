@@ -27,6 +27,11 @@ struct NewerCase
     const char* logged; // the line that names the newer file
 };
 
+void PrintTo(const NewerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RestoreOverNewerTest : public EngineTest, public ::testing::WithParamInterface<NewerCase>
 {
 };
