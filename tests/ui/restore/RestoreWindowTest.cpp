@@ -10,6 +10,7 @@
 #include "support/CliRunner.h"
 #include "support/gui/AppFixture.h"
 #include "support/gui/ModalSteps.h"
+#include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 #include "support/TmpfsMount.h"
 #include "ui/dialogs/MessageDialog.h"
@@ -246,8 +247,7 @@ TEST_F(RestoreWindowTest, AFullOutputDriveAsksForRoomAndGoesOn)
     backup();
     const QString output = root + "/small drive";
     TmpfsMount drive(output, "zorvan-restore-window", 1);
-    if (!drive.mounted())
-        GTEST_SKIP() << "mounting a tmpfs needs root rights";
+    ZORVAN_SKIP_UNLESS(drive.mounted(), "mounting a tmpfs needs root rights");
     const QString filler = output + "/filler.bin";
     writeFile(filler, QByteArray(700 * 1024, 'f'));
     start();
