@@ -16,9 +16,7 @@ QString T(const TJob& job, const char* text)
 {
     return job.Translate(QString::fromUtf8(text));
 }
-} // namespace
 
-namespace {
 struct TCatalogOfList
 {
     const char* name;
@@ -33,39 +31,42 @@ std::array<TCatalogOfList, 4> catalogsOf(TPointCatalogs& lists)
              {"_rrd.obl", lists.RemovedFolders},
              {"_rrf.obl", lists.RemovedFiles}}};
 }
+
+// Fetches one catalog of `folder` into the temporary folder and reads it into its list; false when it
+// cannot be had, with its ERROR line when `logError`.
+bool fetchCatalog(TJob_FilesAndFolders& job, const QString& folder, const TCatalogOfList& catalog,
+                  bool logError)
+{
+    const QString name = QLatin1String(catalog.name);
+    const QString local = JoinPath(JobTempFolder(job), name);
+    catalog.list.clear();
+    if (job.FileOperation(atCopyFromRemoteToLocalFile, local, JoinPath(folder, name), 0, logError) !=
+        orSuccess)
+        return false;
+    if (ReadCatalogFile(local, catalog.list))
+        return true;
+    catalog.list.clear();
+    if (logError)
+        LogError(job, T(job, "Unable to read the file:") + ' ' + local);
+    return false;
+}
 } // namespace
 
 bool FetchPointCatalogs(TJob_FilesAndFolders& job, const QString& folder, TPointCatalogs& lists)
 {
-    const QString temp = JobTempFolder(job);
     for (const TCatalogOfList& catalog : catalogsOf(lists)) {
-        const QString name = QLatin1String(catalog.name);
-        const QString local = JoinPath(temp, name);
-        if (job.FileOperation(atCopyFromRemoteToLocalFile, local, JoinPath(folder, name), 0, true) !=
-            orSuccess)
+        if (!fetchCatalog(job, folder, catalog, true))
             return false;
-        if (!ReadCatalogFile(local, catalog.list)) {
-            LogError(job, T(job, "Unable to read the file:") + ' ' + local);
-            return false;
-        }
     }
     return true;
 }
 
 QStringList FetchEachPointCatalog(TJob_FilesAndFolders& job, const QString& folder, TPointCatalogs& lists)
 {
-    const QString temp = JobTempFolder(job);
     QStringList unavailable;
     for (const TCatalogOfList& catalog : catalogsOf(lists)) {
-        const QString name = QLatin1String(catalog.name);
-        const QString local = JoinPath(temp, name);
-        catalog.list.clear();
-        if (job.FileOperation(atCopyFromRemoteToLocalFile, local, JoinPath(folder, name), 0, false) !=
-                orSuccess ||
-            !ReadCatalogFile(local, catalog.list)) {
-            catalog.list.clear();
-            unavailable.append(name);
-        }
+        if (!fetchCatalog(job, folder, catalog, false))
+            unavailable.append(QLatin1String(catalog.name));
     }
     return unavailable;
 }

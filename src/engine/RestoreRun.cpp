@@ -25,8 +25,8 @@
 namespace {
 const QString kFolderSeparatorLine = QStringLiteral("-----------------------------------------------");
 const QString kRunSeparatorLine = QStringLiteral("-------------------------------------------------");
-// Names tried for a damaged copy beside its target before it is given up.
-constexpr int kDamagedCopyNames = 100;
+// Names tried for a file kept beside its target (a damaged copy, a newer file) before it is given up.
+constexpr int kFreeNameTries = 100;
 
 // What cannot be placed when one catalog of a point is missing, said before the catalog's path.
 const char* missingCatalogText(const QString& name)
@@ -483,20 +483,16 @@ bool TRestoreRun::settleNewerTarget(const QString& written, const QString& targe
     case nfKeepBoth:
         break;
     }
-    for (int attempt = 1; attempt <= kDamagedCopyNames; ++attempt) {
-        const QString kept = KeptCopyPath(target, lifecycle.startTime(), attempt);
-        const int error = localFs.rename(target, kept, false);
-        if (error == 0) {
-            LogLine(job, T("A newer file at the target is kept as:") + ' ' + kept);
-            return true;
-        }
-        if (error != EEXIST) {
-            LogError(job, T("A newer file at the target cannot be kept, so it is not restored:") + ' ' +
-                              target + QStringLiteral(" (") + SystemErrorDescription(error) + ')');
-            break;
-        }
+    int error = 0;
+    const QString kept = renameToFreeName(
+        target, [&](int attempt) { return KeptCopyPath(target, lifecycle.startTime(), attempt); }, error);
+    if (!kept.isNull()) {
+        LogLine(job, T("A newer file at the target is kept as:") + ' ' + kept);
+        return true;
     }
     localFs.removeFile(written);
+    LogError(job, T("A newer file at the target cannot be kept, so it is not restored:") + ' ' + target +
+                      QStringLiteral(" (") + SystemErrorDescription(error) + ')');
     return false;
 }
 
@@ -523,22 +519,32 @@ bool TRestoreRun::sameContent(const QString& first, const QString& second)
 
 void TRestoreRun::keepDamagedCopy(const QString& written, const QString& target, const QString& stored)
 {
-    for (int attempt = 1; attempt <= kDamagedCopyNames; ++attempt) {
-        const QString beside = DamagedCopyPath(target, attempt);
-        const int error = localFs.rename(written, beside, false);
-        if (error == 0) {
-            LogError(job, FillPlaceholders(T("The copy in the backup is damaged (its content does not match "
-                                             "its checksum): %s. It is restored beside as %s"),
-                                           {stored, beside}));
-            return;
-        }
-        if (error != EEXIST)
-            break;
+    int error = 0;
+    const QString beside = renameToFreeName(
+        written, [&](int attempt) { return DamagedCopyPath(target, attempt); }, error);
+    if (!beside.isNull()) {
+        LogError(job, FillPlaceholders(T("The copy in the backup is damaged (its content does not match "
+                                         "its checksum): %s. It is restored beside as %s"),
+                                       {stored, beside}));
+        return;
     }
     localFs.removeFile(written);
     LogError(job, T("The copy in the backup is damaged (its content does not match its checksum) and is "
                     "not restored:") +
                       ' ' + stored);
+}
+
+QString TRestoreRun::renameToFreeName(const QString& from, const std::function<QString(int)>& nameFor,
+                                      int& error)
+{
+    error = EEXIST;
+    for (int attempt = 1; attempt <= kFreeNameTries && error == EEXIST; ++attempt) {
+        const QString name = nameFor(attempt);
+        error = localFs.rename(from, name, false);
+        if (error == 0)
+            return name;
+    }
+    return QString();
 }
 
 bool TRestoreRun::waitForStorage(int& tries)

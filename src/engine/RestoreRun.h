@@ -88,6 +88,10 @@ private:
     // with as chosen. False: the copy is not to take its place (it has been removed).
     bool settleNewerTarget(const QString& written, const QString& target);
     bool sameContent(const QString& first, const QString& second);
+    // Renames `from` to the first of nameFor(1), nameFor(2), ... that is free: the name taken, or a null
+    // string with `error` set.
+    QString renameToFreeName(const QString& from, const std::function<QString(int attempt)>& nameFor,
+                             int& error);
     // Puts a copy whose content does not match its checksum beside its target; the ERROR line names both.
     void keepDamagedCopy(const QString& written, const QString& target, const QString& stored);
     // The checked relative path of an entry, or nothing after an "ERROR:" line for a refused one.

@@ -22,7 +22,7 @@ bool TJobsListWatch::TakeChanges(TJobCatalogue& jobs, bool mayDrop)
         return false;
     const QStringList names = TJobCatalogue::JobsListNames();
     if (names.isEmpty() && stamp.Size > 3)
-        return false; // read while it was being replaced: looked at again next time
+        return false; // a list with names that could not be read: looked at again next time
     bool changed = false;
     bool pending = false;
     for (int i = jobs.count() - 1; i >= 0; --i) {
