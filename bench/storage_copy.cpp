@@ -5,8 +5,8 @@
 // The SMB half needs root (it starts its own smbd on 127.0.0.1) and is skipped otherwise.
 // The fixture's default folder; this program passes its own.
 #define ZORVAN_TEST_WORK_DIR "/tmp"
-#include "platform/CopyFile.h"
-#include "platform/FileSystemLocal.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/FileSystemLocal.h"
 #include "storage/uNetworkFuncs.h"
 
 // The test suite's smbd fixture, compiled into this program (benchmarks link only the core library).

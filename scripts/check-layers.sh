@@ -2,7 +2,8 @@
 # Checks that every #include "folder/..." under src/ goes downwards in the order of the layers that
 # src/CMakeLists.txt lists (ZORVAN_LAYERS, lowest first; folders on one line, "a|b", are siblings and
 # do not see each other). A folder outside the layers is a program: it may include every layer and
-# itself, but no other program. Prints each wrong include and exits 1 when there is one.
+# itself, but no other program. Also checks that members of TJob are defined only in jobs/. Prints
+# each wrong place and exits 1 when there is one.
 # Usage: scripts/check-layers.sh [SOURCE_FOLDER]   (default: the src/ of this checkout)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,8 +55,15 @@ while IFS= read -r -d '' file; do
         sed 's/:[^"]*"/:/; s/"$//')
 done < <(find "$src" -name '*.cpp' -print0 -o -name '*.h' -print0)
 
+# The job model declares only what jobs/ defines: another layer's work on a job is a free function
+# of that layer, so a definition of a TJob member elsewhere is an upward dependency in disguise.
+while IFS=: read -r file line _; do
+    echo "src/${file#"$src"/}:$line: defines a member of TJob outside jobs/ (make it a free function of its layer)"
+    failures=$((failures + 1))
+done < <(grep -rnE '^[A-Za-z_][A-Za-z0-9_:<>,*& ]* TJob::[A-Za-z_]+\(' "$src" --include='*.cpp' | grep -v "^$src/jobs/")
+
 if ((failures > 0)); then
-    echo "$failures include(s) against the order of the layers (see src/CMakeLists.txt)" >&2
+    echo "$failures place(s) against the order of the layers (see src/CMakeLists.txt)" >&2
     exit 1
 fi
 echo "Layers: every include goes downwards."

@@ -29,14 +29,14 @@ if [[ "${ZORVAN_SKIP_ASAN:-0}" != 1 ]]; then
 fi
 if [[ "${ZORVAN_SKIP_TSAN:-0}" != 1 ]]; then
     tsan=${ZORVAN_TSAN_BUILD_DIR:-$top/build-tsan}
-    ZORVAN_BUILD_TARGETS="$unit_tests test_integration_engine $programs" ZORVAN_BUILD_DIR=$tsan \
+    ZORVAN_BUILD_TARGETS="$unit_tests test_integration_engine test_integration_cli $programs" ZORVAN_BUILD_DIR=$tsan \
         "$top/scripts/build.sh" -DZORVAN_SANITIZE=thread -DZORVAN_BUILD_BENCH=OFF "${strict[@]}"
     # Tests that read from a network share on their own main thread (item restores, point verification)
-    # hand descriptors to the closer thread (platform/DeferredClose), and ThreadSanitizer reports that
+    # hand descriptors to the closer thread (platform/fs/DeferredClose), and ThreadSanitizer reports that
     # queue as racy although every access to it holds the same mutex: the main thread's locking is not
     # seen there, most likely after the vfork noted in tests/CMakeLists.txt. Those tests run in the
     # normal build above.
-    ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -L '^(unit:|integration:engine$)' \
+    ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -L '^(unit:|integration:(engine|cli)$)' \
         -E '(ItemRestoreTest|PointVerificationTest)\..*/Smb'
 fi
 if [[ "${ZORVAN_SKIP_FUZZ:-0}" != 1 ]]; then

@@ -24,7 +24,7 @@ import sys
 
 # The lookup and the helpers that hand a text to it: the indexes of their text arguments, or None for
 # "the first argument that is a literal".
-CALLS = {"Translate": None, "T": None, "tr": None, "tr_": None, "wizardCaption": None, "TRANSLATABLE": None,
+CALLS = {"Translate": None, "JobText": None, "T": None, "tr": None, "tr_": None, "wizardCaption": None, "TRANSLATABLE": None,
          "makeAction": [1], "menu": [2], "arrow": [2], "ensureFolder": [1, 2], "setListTexts": [1],
          "logDatabaseHeader": None}
 WRAPPERS = {"QStringLiteral", "QString", "QLatin1String", "QLatin1StringView", "QString::fromUtf8",

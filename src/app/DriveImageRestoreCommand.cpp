@@ -4,7 +4,7 @@
 #include "i18n/Translate.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob_DriveImage.h"
-#include "platform/ChildProcess.h"
+#include "platform/process/ChildProcess.h"
 #include "scheduler/RunControl.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/TfrmRecoverVolume.h"
@@ -13,16 +13,22 @@
 
 namespace {
 
-// A drive image restore asks none of the questions of a files restore.
-class TNoRestoreQuestions final : public TRestoreInteraction
+// A drive image restore asks none of the questions of a files restore: it shows an error or the
+// guidance, through the command.
+class TImageRestoreInteraction final : public TRestoreInteraction
 {
 public:
+    explicit TImageRestoreInteraction(TDriveImageRestoreCommand& command) : command(command) {}
     bool ChooseOutputFolder(QString&) override { return false; }
     void ShowLoading() override {}
     void CloseLoading() override {}
     bool ChooseRestorePoint(const QStringList&, qint32&) override { return false; }
     QString QueryZipPassword(const QString&, const QString&) override { return {}; }
-    void ShowError(const QString& message) override { ShowMessageDialog(message, mtError, mbOK); }
+    void ShowError(const QString& message) override { command.ShowRestoreError(message); }
+    void ShowRestoreGuidance(TJob_DriveImage& job) override { command.ShowRestoreGuidance(job); }
+
+private:
+    TDriveImageRestoreCommand& command;
 };
 
 } // namespace
@@ -37,27 +43,23 @@ TDriveImageRestoreCommand::TDriveImageRestoreCommand(TJobCatalogue& jobs, QWidge
     TfrmRestore_DriveImage::TActions actions;
     actions.RestartForRecovery = [this] { restartForRecovery(); };
     actions.RecoverNow = [this] { recoverNow(); };
-    frmRestore_DriveImage = std::make_unique<TfrmRestore_DriveImage>(actions, mainWindow);
+    frmRestore_DriveImage = new TfrmRestore_DriveImage(actions, mainWindow);
     TfrmRecoverVolume::TChecks checks;
     checks.Refusal = [this](const QString& target) {
         auto* job = dynamic_cast<TJob_DriveImage*>(this->jobs.findByName(jobName));
         return job ? DriveImageRecovery::TargetRefusal(*job, target, TMountTable::FromSystem()) : QString();
     };
     checks.Describe = [](const QString& target) { return DriveImageRecovery::TargetDescription(target); };
-    frmRecoverVolume = std::make_unique<TfrmRecoverVolume>(checks, frmRestore_DriveImage.get());
-    SetDriveImageRestoreView(this);
+    frmRecoverVolume = new TfrmRecoverVolume(checks, frmRestore_DriveImage);
 }
 
-TDriveImageRestoreCommand::~TDriveImageRestoreCommand()
-{
-    SetDriveImageRestoreView(nullptr);
-}
+TDriveImageRestoreCommand::~TDriveImageRestoreCommand() = default;
 
 void TDriveImageRestoreCommand::Execute(TJob_DriveImage& job)
 {
-    TNoRestoreQuestions questions;
+    TImageRestoreInteraction interaction(*this);
     TBusyCursor busy;
-    job.Restore(questions);
+    job.Restore(interaction);
 }
 
 void TDriveImageRestoreCommand::ShowRestoreError(const QString& text)
@@ -116,7 +118,7 @@ void TDriveImageRestoreCommand::recoverNow()
     if (volumes.isEmpty() || !frmRecoverVolume->ChooseRecovery(versions, volumes, targets, request))
         return;
     if (!StartRecovery(*job, request)) {
-        ShowPlainMessage(TRunControl::RefusalText(), frmRestore_DriveImage.get());
+        ShowPlainMessage(TRunControl::RefusalText(), frmRestore_DriveImage);
         return;
     }
     frmRestore_DriveImage->close();

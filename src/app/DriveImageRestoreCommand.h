@@ -15,20 +15,21 @@ class TJobCatalogue;
 class TfrmRecoverVolume;
 class TfrmRestore_DriveImage;
 
-class TDriveImageRestoreCommand final : public TDriveImageRestoreView
+class TDriveImageRestoreCommand final
 {
 public:
     // `closeMainWindow` ends the program after the restart has been requested.
     TDriveImageRestoreCommand(TJobCatalogue& jobs, QWidget* mainWindow,
                               std::function<void()> closeMainWindow);
-    ~TDriveImageRestoreCommand() override;
+    ~TDriveImageRestoreCommand();
     TDriveImageRestoreCommand(const TDriveImageRestoreCommand&) = delete;
     TDriveImageRestoreCommand& operator=(const TDriveImageRestoreCommand&) = delete;
 
     void Execute(TJob_DriveImage& job);
 
-    void ShowRestoreError(const QString& text) override;
-    void ShowRestoreGuidance(TJob_DriveImage& job) override;
+    // What the restore of Execute shows: its error, or the guidance once the storage is reached.
+    void ShowRestoreError(const QString& text);
+    void ShowRestoreGuidance(TJob_DriveImage& job);
 
     TfrmRestore_DriveImage& guidanceDialog() { return *frmRestore_DriveImage; }
     // Starts the restart command; tests replace it so that nothing restarts.
@@ -43,6 +44,7 @@ private:
     std::function<void()> closeMainWindow;
     QString jobName; // the job the guidance shows, looked up again when it is acted on
     QList<TImageVersionInfo> versions;
-    std::unique_ptr<TfrmRestore_DriveImage> frmRestore_DriveImage;
-    std::unique_ptr<TfrmRecoverVolume> frmRecoverVolume;
+    // The guidance belongs to the main window, the recovery dialog to the guidance (their Qt parents).
+    TfrmRestore_DriveImage* frmRestore_DriveImage = nullptr;
+    TfrmRecoverVolume* frmRecoverVolume = nullptr;
 };

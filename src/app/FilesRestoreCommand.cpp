@@ -1,6 +1,6 @@
 #include "app/FilesRestoreCommand.h"
 
-#include "app/WhilePainting.h"
+#include "ui/widgets/BackgroundWork.h"
 #include "base/ByteSize.h"
 #include "base/PathJoin.h"
 #include "base/Placeholders.h"
@@ -91,8 +91,8 @@ private:
 TFilesRestoreCommand::TFilesRestoreCommand(QWidget* mainWindow, const TJobCatalogue& jobs,
                                            std::function<void(const QString& logFile)> openLogAtFirstError)
     : mainWindow(mainWindow), jobs(jobs), openLogAtFirstError(std::move(openLogAtFirstError)),
-      frmRestoreList(std::make_unique<TfrmRestoreList>(mainWindow)),
-      frmRestoreItems(std::make_unique<TfrmRestoreItems>(mainWindow))
+      frmRestoreList(new TfrmRestoreList(mainWindow)),
+      frmRestoreItems(new TfrmRestoreItems(mainWindow))
 {
 }
 

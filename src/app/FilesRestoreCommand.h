@@ -44,6 +44,7 @@ private:
     QWidget* mainWindow;
     const TJobCatalogue& jobs;
     std::function<void(const QString& logFile)> openLogAtFirstError;
-    std::unique_ptr<TfrmRestoreList> frmRestoreList;
-    std::unique_ptr<TfrmRestoreItems> frmRestoreItems;
+    // Both belong to the main window (their Qt parent).
+    TfrmRestoreList* frmRestoreList;
+    TfrmRestoreItems* frmRestoreItems;
 };

@@ -11,7 +11,7 @@
 #include "operations/JobCreation.h"
 #include "operations/JobImport.h"
 #include "operations/JobRename.h"
-#include "platform/Elevation.h"
+#include "platform/desktop/Elevation.h"
 #include "scheduler/RunControl.h"
 #include "scheduler/Scheduler.h"
 #include "ui/dialogs/MessageDialog.h"
@@ -61,14 +61,14 @@ bool TJobCommands::nameAccepted(int outcome, const QString& errorMessage) const
 
 template <class Job, class Wizard>
 TJob* TJobCommands::createThroughWizard(Wizard& wizard, const QString& name, const QString& typedName,
-                                        const Job* original, int& result)
+                                        const Job* original, TWizardResult& result)
 {
     wizard.ClearControls();
     if (original)
         wizard.JobToControls(*original);
     wizard.setWindowTitle(wizardCaption("New Job", typedName));
     result = wizard.ShowModalResult();
-    if (result == 0)
+    if (result == wrCancelled)
         return nullptr;
     auto job = std::make_unique<Job>(name);
     wizard.ControlsToJob(*job);
@@ -84,12 +84,12 @@ void TJobCommands::editThroughWizard(Wizard& wizard, Job& job, const QString& ca
     wizard.setWindowTitle(caption);
     for (;;) {
         const int result = wizard.ShowModalResult();
-        if (result == 0)
+        if (result == wrCancelled)
             return;
         if (job.isIdle()) {
             wizard.ControlsToJob(job);
             job.SaveLocalJobFile(LocalJobFilePath(job.stJobName));
-            if (result == 2)
+            if (result == wrSaveAndRun)
                 job.SetStatus(jsWaiting);
             return;
         }
@@ -110,7 +110,7 @@ void TJobCommands::ActionNewJobExecute()
     const TJobNameCheck check = CheckTypedJobName(jobs, typed);
     if (!nameAccepted(check.Outcome, check.ErrorMessage))
         return;
-    int result = 0;
+    TWizardResult result = wrCancelled;
     TJob* created = windows.NewBackupJob->DriveImageChosen()
                         ? createThroughWizard<TJob_DriveImage>(*windows.DriveImageWizard, check.Name, typed,
                                                                nullptr, result)
@@ -122,7 +122,7 @@ void TJobCommands::ActionNewJobExecute()
     windows.Main->Refresh(scheduler.lastCounts());
     if (jobs.count() == 1 && !windows.Main->selectedJob())
         windows.Main->selectJob(0);
-    if (result == 2)
+    if (result == wrSaveAndRun)
         created->SetStatus(jsWaiting);
 }
 
@@ -136,7 +136,7 @@ void TJobCommands::ActionDuplicateExecute(TJob& job)
     if (!nameAccepted(check.Outcome, check.ErrorMessage))
         return;
     // "Save && Run" saves the copy without starting it.
-    int result = 0;
+    TWizardResult result = wrCancelled;
     if (auto* filesJob = dynamic_cast<TJob_FilesAndFolders*>(&job))
         createThroughWizard(*windows.FilesWizard, check.Name, typed, filesJob, result);
     else if (auto* imageJob = dynamic_cast<TJob_DriveImage*>(&job))

@@ -1,6 +1,8 @@
 #pragma once
 // The main window's commands that create, edit, rename, remove and import jobs, with the dialogs and
 // wizards they show. The work on files and storage is the core's (operations/, app/core/JobRemoval).
+#include "ui/wizards/WizardResult.h"
+
 #include <QString>
 
 #include <functional>
@@ -55,7 +57,7 @@ private:
     // (`result`). `original`: the job to copy the settings from, or null. Returns the added job or null.
     template <class Job, class Wizard>
     TJob* createThroughWizard(Wizard& wizard, const QString& name, const QString& typedName,
-                              const Job* original, int& result);
+                              const Job* original, TWizardResult& result);
     template <class Job, class Wizard>
     void editThroughWizard(Wizard& wizard, Job& job, const QString& caption);
     void showRefusal() const;

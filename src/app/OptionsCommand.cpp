@@ -4,13 +4,13 @@
 #include "i18n/Translate.h"
 #include "options/RunAtLogon.h"
 #include "options/uOptions.h"
-#include "platform/Autorun.h"
-#include "platform/ProcessPriority.h"
+#include "platform/desktop/Autorun.h"
+#include "platform/process/ProcessPriority.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/TfrmOptions.h"
 
 TOptionsCommand::TOptionsCommand(TfrmPassword& passwordDialog, QWidget* parent)
-    : parent(parent), frmOptions(std::make_unique<TfrmOptions>(passwordDialog, parent))
+    : parent(parent), frmOptions(new TfrmOptions(passwordDialog, parent))
 {
 }
 

@@ -21,5 +21,5 @@ public:
 
 private:
     QWidget* parent;
-    std::unique_ptr<TfrmOptions> frmOptions;
+    TfrmOptions* frmOptions; // belongs to `parent` (its Qt parent)
 };

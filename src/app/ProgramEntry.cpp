@@ -7,8 +7,8 @@
 #include "base/AppState.h"
 #include "base/Placeholders.h"
 #include "i18n/Translate.h"
-#include "platform/ElevationCommand.h"
-#include "platform/InstanceLock.h"
+#include "platform/desktop/ElevationCommand.h"
+#include "platform/process/InstanceLock.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/widgets/Icons.h"
 

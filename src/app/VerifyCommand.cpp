@@ -1,6 +1,6 @@
 #include "app/VerifyCommand.h"
 
-#include "app/WhilePainting.h"
+#include "ui/widgets/BackgroundWork.h"
 #include "engine/VerificationRun.h"
 #include "i18n/Translate.h"
 #include "ui/dialogs/MessageDialog.h"

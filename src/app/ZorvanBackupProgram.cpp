@@ -14,7 +14,7 @@
 #include "jobs/uJob_DriveImage.h"
 #include "jobs/uJob_FilesAndFolders.h"
 #include "options/uOptions.h"
-#include "platform/StopSignals.h"
+#include "platform/process/StopSignals.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/TfrmAddTime.h"
 #include "ui/dialogs/TfrmEnterPassword.h"
@@ -101,19 +101,18 @@ void TZorvanBackupProgram::createWindows()
             VerifyJobFromWindow(*filesJob, frmMainOstrinBackup.get());
     };
     frmMainOstrinBackup = std::make_unique<TfrmMainOstrinBackup>(services);
-    frmOpenJobDialog = std::make_unique<TfrmOpenJobDialog>(frmMainOstrinBackup.get());
-    frmPassword = std::make_unique<TfrmPassword>(frmMainOstrinBackup.get());
-    frmAddTime = std::make_unique<TfrmAddTime>(frmMainOstrinBackup.get());
-    frmListViewer = std::make_unique<TfrmListViewer>(frmMainOstrinBackup.get());
-    frmWizard_FilesBackup =
-        std::make_unique<TfrmWizard_FilesBackup>(*frmAddTime, *frmListViewer, frmMainOstrinBackup.get());
+    frmOpenJobDialog = new TfrmOpenJobDialog(frmMainOstrinBackup.get());
+    frmPassword = new TfrmPassword(frmMainOstrinBackup.get());
+    frmAddTime = new TfrmAddTime(frmMainOstrinBackup.get());
+    frmListViewer = new TfrmListViewer(frmMainOstrinBackup.get());
+    frmWizard_FilesBackup = new TfrmWizard_FilesBackup(*frmAddTime, *frmListViewer, frmMainOstrinBackup.get());
     frmWizard_FilesBackup->SetPasswordDialog(*frmPassword);
     frmPCshutdownDialog = std::make_unique<TfrmPCshutdownDialog>(Scheduler.shutdownCountdown());
     frmEnterPassword = std::make_unique<TfrmEnterPassword>();
     frmLog = std::make_unique<TfrmLog>();
-    frmWizard_DriveImageBackup = std::make_unique<TfrmWizard_DriveImageBackup>(
-        *frmAddTime, frmMainOstrinBackup.get(), frmPassword.get());
-    frmNewBackupJob = std::make_unique<TfrmNewBackupJob>(frmMainOstrinBackup.get());
+    frmWizard_DriveImageBackup = new TfrmWizard_DriveImageBackup(
+        *frmAddTime, frmMainOstrinBackup.get(), frmPassword);
+    frmNewBackupJob = new TfrmNewBackupJob(frmMainOstrinBackup.get());
     TNewVersionServices update;
     update.Server = UpdateServerFromEnvironment();
     update.TempFolder = [] { return GlobalOptions.General.PathForTempFiles; };
@@ -126,10 +125,10 @@ void TZorvanBackupProgram::createWindows()
 
     TJobCommandWindows windows;
     windows.Main = frmMainOstrinBackup.get();
-    windows.NewBackupJob = frmNewBackupJob.get();
-    windows.OpenJobDialog = frmOpenJobDialog.get();
-    windows.FilesWizard = frmWizard_FilesBackup.get();
-    windows.DriveImageWizard = frmWizard_DriveImageBackup.get();
+    windows.NewBackupJob = frmNewBackupJob;
+    windows.OpenJobDialog = frmOpenJobDialog;
+    windows.FilesWizard = frmWizard_FilesBackup;
+    windows.DriveImageWizard = frmWizard_DriveImageBackup;
     JobCommands = std::make_unique<TJobCommands>(Jobs, Scheduler, Elevation, windows);
     JobCommands->CloseForGood = [this] { Lifecycle.CloseForGood(); };
     OptionsCommand = std::make_unique<TOptionsCommand>(*frmPassword, frmMainOstrinBackup.get());

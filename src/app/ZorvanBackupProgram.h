@@ -6,9 +6,9 @@
 #include "app/core/InstanceHandOver.h"
 #include "app/uMain.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/ElevationCommand.h"
-#include "platform/PowerControlLogind.h"
-#include "platform/SleepInhibitorDBus.h"
+#include "platform/desktop/ElevationCommand.h"
+#include "platform/desktop/PowerControlLogind.h"
+#include "platform/desktop/SleepInhibitorDBus.h"
 #include "scheduler/JobRunStarter.h"
 #include "scheduler/Scheduler.h"
 
@@ -99,17 +99,20 @@ private:
     // The windows, in the order they are created (the files wizard needs the time and list windows
     // first); destroyed in the reverse order.
     std::unique_ptr<TfrmMainOstrinBackup> frmMainOstrinBackup;
-    std::unique_ptr<TfrmOpenJobDialog> frmOpenJobDialog;
-    std::unique_ptr<TfrmPassword> frmPassword;
-    std::unique_ptr<TfrmAddTime> frmAddTime;
-    std::unique_ptr<TfrmListViewer> frmListViewer;
-    std::unique_ptr<TfrmWizard_FilesBackup> frmWizard_FilesBackup;
+    // These belong to the main window (their Qt parent) and go with it.
+    TfrmOpenJobDialog* frmOpenJobDialog = nullptr;
+    TfrmPassword* frmPassword = nullptr;
+    TfrmAddTime* frmAddTime = nullptr;
+    TfrmListViewer* frmListViewer = nullptr;
+    TfrmWizard_FilesBackup* frmWizard_FilesBackup = nullptr;
+    TfrmWizard_DriveImageBackup* frmWizard_DriveImageBackup = nullptr;
+    TfrmNewBackupJob* frmNewBackupJob = nullptr;
+    // Windows of their own.
     std::unique_ptr<TfrmPCshutdownDialog> frmPCshutdownDialog;
     std::unique_ptr<TfrmEnterPassword> frmEnterPassword;
     std::unique_ptr<TfrmLog> frmLog;
-    std::unique_ptr<TfrmWizard_DriveImageBackup> frmWizard_DriveImageBackup;
-    std::unique_ptr<TfrmNewBackupJob> frmNewBackupJob;
     std::unique_ptr<TfrmNewVersion> frmNewVersion;
+
     std::unique_ptr<TJobCommands> JobCommands;
     std::unique_ptr<TOptionsCommand> OptionsCommand;
     std::unique_ptr<TDriveImageRestoreCommand> DriveImageRestore;

@@ -6,7 +6,7 @@
 #include "events/EventsLog.h"
 #include "jobs/uJob_FilesAndFolders.h"
 #include "operations/RunLifecycle.h"
-#include "platform/StopSignals.h"
+#include "platform/process/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

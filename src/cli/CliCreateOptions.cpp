@@ -5,7 +5,7 @@
 #include "cli/CliFilesOptions.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob.h"
-#include "platform/SmbPath.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/DestinationIdentity.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "jobs/JobSettingsReload.h"
 #include "jobs/uJob_DriveImage.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/JobRunLock.h"
+#include "platform/process/JobRunLock.h"
 #include "scheduler/RunControl.h"
 
 namespace {

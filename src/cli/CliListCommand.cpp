@@ -5,7 +5,8 @@
 #include "engine/RestorePoints.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/JobRunLock.h"
+#include "logs/RunLog.h"
+#include "platform/process/JobRunLock.h"
 
 namespace {
 // Files whose size and time are read from the storage in one go.
@@ -127,13 +128,13 @@ int RunListPointCommand(CliApp& app, const QStringList& args)
     if (list.Status == TRestorePointList::rsNotConnected) {
         app.err << job.Translate(QStringLiteral("Unable to connect to the backup storage.")) << "\n"
                 << list.ErrorText << "\n";
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         return CliApp::kCancelled;
     }
     if (list.Status != TRestorePointList::rsRead) {
         app.err << "zorvanbackup-cli: ls: the job file of \"" << job.stJobName
                 << "\" cannot be read from the backup directory\n";
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         return CliApp::kCancelled;
     }
     QStringList points = list.MainBackupList;
@@ -144,14 +145,14 @@ int RunListPointCommand(CliApp& app, const QStringList& args)
     }
     if (type != btSync) {
         if (points.isEmpty()) {
-            job.DeleteTempFiles();
+            DeleteTempFiles(job);
             app.err << "zorvanbackup-cli: ls: the job has no restore points\n";
             return CliApp::kCancelled;
         }
         if (!parsed.pointGiven)
             parsed.point = qint32(points.size() - 1);
         if (parsed.point >= points.size()) {
-            job.DeleteTempFiles();
+            DeleteTempFiles(job);
             return app.usageError(
                 QStringLiteral("ls: no restore point %1 (0 to %2; see 'zorvanbackup-cli points "
                                "NAME')")
@@ -159,25 +160,25 @@ int RunListPointCommand(CliApp& app, const QStringList& args)
                     .arg(points.size() - 1));
         }
     } else if (parsed.pointGiven) {
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         return app.usageError(
             QStringLiteral("ls: \"%1\" is a mirror job; it takes no restore point").arg(parsed.name));
     }
     const TPointContentsRead read = ReadPointContents(job, points, parsed.point);
     if (!read.Contents) {
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         app.err << read.ErrorText << "\n";
         return CliApp::kCancelled;
     }
     const TPointContents& contents = *read.Contents;
     const TPointContents::TId top = contents.find(CleanCatalogEntry(parsed.path));
     if (top == TPointContents::kNone) {
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         app.err << "zorvanbackup-cli: ls: \"" << parsed.path << "\" is not in the backup\n";
         return CliApp::kUsage;
     }
     printEntries(app, job, contents, entriesBelow(contents, top));
-    job.DeleteTempFiles();
+    DeleteTempFiles(job);
     job.CurrentFileOperationType = atNone;
     job.CurrentFileOperationPath.clear();
     return CliApp::kOk;

@@ -6,9 +6,10 @@
 #include "engine/RestorePoints.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob_FilesAndFolders.h"
+#include "logs/RunLog.h"
 #include "operations/JobImport.h"
-#include "platform/JobRunLock.h"
-#include "platform/StopSignals.h"
+#include "platform/process/JobRunLock.h"
+#include "platform/process/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,7 +144,7 @@ int RunPointsCommand(CliApp& app, const QStringList& args)
         return app.jobIsRunning(*job);
     job->OptionsToJobOptions();
     const TRestorePointList read = ReadRestorePointList(*job);
-    job->DeleteTempFiles();
+    DeleteTempFiles(*job);
     switch (read.Status) {
     case TRestorePointList::rsNotConnected:
         app.err << job->Translate(QStringLiteral("Unable to connect to the backup storage.")) << "\n"

@@ -5,8 +5,9 @@
 #include "engine/PointVerification.h"
 #include "engine/RestorePoints.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/JobRunLock.h"
-#include "platform/StopSignals.h"
+#include "logs/RunLog.h"
+#include "platform/process/JobRunLock.h"
+#include "platform/process/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -178,7 +179,7 @@ int RunVerifyCommand(CliApp& app, const QStringList& args)
     if (list.Status != TRestorePointList::rsRead) {
         app.err << job.Translate(QStringLiteral("Unable to connect to the backup storage.")) << "\n"
                 << list.ErrorText << "\n";
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         return CliApp::kCancelled;
     }
     QStringList points = list.MainBackupList;
@@ -192,7 +193,7 @@ int RunVerifyCommand(CliApp& app, const QStringList& args)
         chosen = {0};
     } else if (points.isEmpty()) {
         app.err << "zorvanbackup-cli: verify: the job has no restore points\n";
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         return CliApp::kCancelled;
     } else if (parsed.all) {
         for (qint32 i = 0; i < points.size(); ++i)
@@ -200,7 +201,7 @@ int RunVerifyCommand(CliApp& app, const QStringList& args)
     } else {
         const qint32 index = parsed.point < 0 ? qint32(points.size() - 1) : parsed.point;
         if (index >= points.size()) {
-            job.DeleteTempFiles();
+            DeleteTempFiles(job);
             return app.usageError(
                 QStringLiteral("verify: no restore point %1 (0 to %2; see 'zorvanbackup-cli "
                                "points NAME')")
@@ -226,6 +227,6 @@ int RunVerifyCommand(CliApp& app, const QStringList& args)
         }
     }
     job.CancelCurrentFileOperation = 0;
-    job.DeleteTempFiles();
+    DeleteTempFiles(job);
     return code;
 }

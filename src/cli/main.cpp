@@ -1,6 +1,6 @@
 // zorvanbackup-cli: the backup core without a window, for scripts, servers and tests.
 #include "cli/CliApp.h"
-#include "platform/LargeBufferMemory.h"
+#include "platform/fs/LargeBufferMemory.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

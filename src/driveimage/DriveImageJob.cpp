@@ -7,7 +7,8 @@
 #include "events/EventsLog.h"
 #include "jobs/JobCatalogue.h"
 #include "operations/RunLifecycle.h"
-#include "platform/JobRunLock.h"
+#include "platform/process/JobRunLock.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ bool TJob_DriveImage::Backup()
     if (!lock->tryLock())
         return false;
     BeginBackupRun(*this);
-    StartBackupWorker(*this, std::move(lock), [this](const std::function<void()>& releaseLock) {
+    StartRunWorker(*this, std::move(lock), [this](const std::function<void()>& releaseLock) {
         TDriveImageRun run(*this);
         run.setBeforeIdle(releaseLock);
         run.Run();
@@ -38,7 +39,7 @@ bool TJob_DriveImage::Remove()
     OptionsToJobOptions();
     JobOperation = joRemove;
     const qint32 errorsBefore = LastJobResult.ErrorsCount;
-    const TStorageConnectionResult connection = ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(*this);
     if (!connection.error.isEmpty())
         AddEvent(ConnectionErrorLine(*this, connection));
     if (!connection.ok())
@@ -46,8 +47,7 @@ bool TJob_DriveImage::Remove()
     const QString& storageFolder = connection.folder;
     bool handedOver = false;
     // Only errors of this removal hold the deletion back, not those of the last backup run.
-    if (FileOperation(atRemoveRemoteFile, QString(), storageFolder + QStringLiteral(".kxj"), 0, true) ==
-            orSuccess &&
+    if (RemoveStorageFile(*this, storageFolder + QStringLiteral(".kxj"), 0, true) == orSuccess &&
         Settings.AutocleanOldBackups && LastJobResult.ErrorsCount == errorsBefore) {
         const QStringList arguments =
             WithCommand("delete", "backup", DeleteArguments(*this, QStringLiteral("0")));
@@ -58,6 +58,6 @@ bool TJob_DriveImage::Remove()
             }
         }
     }
-    DisconnectFromStorage();
+    DisconnectFromStorage(*this);
     return handedOver;
 }

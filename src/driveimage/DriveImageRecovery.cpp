@@ -9,10 +9,10 @@
 #include "jobs/uJob_DriveImage.h"
 #include "logs/RunLog.h"
 #include "operations/RunLifecycle.h"
-#include "platform/ChildProcess.h"
-#include "platform/ElevationCommand.h"
-#include "platform/JobRunLock.h"
-#include "platform/SystemVolumes.h"
+#include "platform/desktop/ElevationCommand.h"
+#include "platform/fs/SystemVolumes.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/process/JobRunLock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,11 +30,6 @@
 namespace {
 
 using namespace ImageToolCommandLine;
-
-QString T(const TJob& job, const char* text)
-{
-    return job.Translate(QString::fromUtf8(text));
-}
 
 // A word of a shell line: as it stands when it holds nothing a shell reads specially, else in
 // double quotes.
@@ -115,13 +110,15 @@ public:
     void Run(const std::function<void()>& beforeIdle)
     {
         lifecycle.Start();
-        const QString starting = FillPlaceholders(T(job, "Starting the \"%s\" recovery of volume %s to %s."),
-                                                  {job.stJobName, request.Volume, request.Target});
+        const QString starting =
+            FillPlaceholders(JobText(job, "Starting the \"%s\" recovery of volume %s to %s."),
+                             {job.stJobName, request.Volume, request.Target});
         LogLine(job, starting);
         AddEvent(starting);
-        job.AddEventtoBackupHistory(FillPlaceholders(T(job, "Starting the recovery of volume %s to %s."),
-                                                     {request.Volume, request.Target}),
-                                    false);
+        AddEventtoBackupHistory(job,
+                                FillPlaceholders(JobText(job, "Starting the recovery of volume %s to %s."),
+                                                 {request.Volume, request.Target}),
+                                false);
         LogSeparatorLine(job);
         lifecycle.EnsureLogFolder();
         const qint32 errorsBefore = job.LastJobResult.ErrorsCount;
@@ -131,8 +128,8 @@ public:
             lifecycle.Cancelled();
         } else {
             const bool failed = job.LastJobResult.ErrorsCount > errorsBefore;
-            AddEvent(FillPlaceholders(failed ? T(job, "\"%s\" recovery ended with errors.")
-                                             : T(job, "\"%s\" recovery is finished."),
+            AddEvent(FillPlaceholders(failed ? JobText(job, "\"%s\" recovery ended with errors.")
+                                             : JobText(job, "\"%s\" recovery is finished."),
                                       {job.stJobName}));
         }
         LogPlain(job, QString());
@@ -153,7 +150,7 @@ private:
             tool, WithCommand("start", "recovery", DriveImageRecovery::RecoveryArguments(job, request, true)),
             ToolEnvironment(job), true, error);
         if (executable.isEmpty()) {
-            LogError(job, T(job, "The image tool cannot be started:") + ' ' +
+            LogError(job, JobText(job, "The image tool cannot be started:") + ' ' +
                               QString::fromLocal8Bit(std::strerror(error)));
             return;
         }
@@ -178,9 +175,10 @@ private:
         if (tool.exitedNormally() && tool.exitCode() == 0)
             return;
         if (job.LastJobResult.ErrorsCount == errorsBefore)
-            LogError(job, FillPlaceholders(T(job, "The recovery tool ended without completing the recovery "
-                                                  "(exit code %s)."),
-                                           {QString::number(tool.exitedNormally() ? tool.exitCode() : -1)}));
+            LogError(job,
+                     FillPlaceholders(JobText(job, "The recovery tool ended without completing the recovery "
+                                                   "(exit code %s)."),
+                                      {QString::number(tool.exitedNormally() ? tool.exitCode() : -1)}));
     }
 
     // The tool stops at the next piece it writes; the wait lets it close the target cleanly.
@@ -250,7 +248,7 @@ bool ReadVersions(const TJob_DriveImage& job, QList<TImageVersionInfo>& versions
     int startError = 0;
     if (runTool(tool, WithCommand("get", "versions", arguments), ToolEnvironment(job), false, startError)
             .isEmpty()) {
-        error = T(job, "The image tool cannot be started:") + ' ' +
+        error = JobText(job, "The image tool cannot be started:") + ' ' +
                 QString::fromLocal8Bit(std::strerror(startError));
         return false;
     }
@@ -357,9 +355,10 @@ bool StartRecovery(TJob_DriveImage& job, const TRecoveryRequest& request)
     job.OptionsToJobOptions();
     job.CurrentFileOperationType = atNone;
     job.CurrentFileOperationProgress = 0;
-    job.CurrentFileOperationPath.set(FillPlaceholders(T(job, "Recovering volume %s"), {request.Volume}));
+    job.CurrentFileOperationPath.set(
+        FillPlaceholders(JobText(job, "Recovering volume %s"), {request.Volume}));
     job.JobStatus = jsRunning;
-    StartBackupWorker(job, std::move(lock), [&job, request](const std::function<void()>& releaseLock) {
+    StartRunWorker(job, std::move(lock), [&job, request](const std::function<void()>& releaseLock) {
         TRecoveryRun(job, request).Run(releaseLock);
     });
     return true;

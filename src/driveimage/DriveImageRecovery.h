@@ -4,7 +4,7 @@
 // tool's command line. A volume the running system does not use (an unmounted data partition, a
 // volume file, a disk for another computer) can be recovered at once: the tool's recovery then runs
 // here, with its progress in the job's fields.
-#include "platform/MountTable.h"
+#include "platform/fs/MountTable.h"
 
 #include <QList>
 #include <QString>

@@ -4,25 +4,13 @@
 #include "base/Placeholders.h"
 #include "events/EventsLog.h"
 #include "jobs/uJob_DriveImage.h"
-#include "platform/ChildProcess.h"
+#include "platform/process/ChildProcess.h"
 #include "storage/StorageConnection.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<TDriveImageRestoreView*> restoreView{nullptr};
-}
-
-void SetDriveImageRestoreView(TDriveImageRestoreView* view)
-{
-    restoreView = view;
-}
-
-bool TJob_DriveImage::Restore(TRestoreInteraction&)
+bool TJob_DriveImage::Restore(TRestoreInteraction& ui)
 {
     const qint32 errorsBefore = LastJobResult.ErrorsCount;
-    const TStorageConnectionResult connection = ConnectToStorage();
-    TDriveImageRestoreView* view = restoreView.load();
+    const TStorageConnectionResult connection = ConnectToStorage(*this);
     if (!connection.error.isEmpty()) {
         const QString result = ConnectionErrorLine(*this, connection);
         // A storage that cannot be reached is not an error of the job's backups.
@@ -31,14 +19,13 @@ bool TJob_DriveImage::Restore(TRestoreInteraction&)
             FillPlaceholders(Translate(QStringLiteral("\"%s\" restore is cancelled.")), {stJobName});
         AddEvent(result);
         AddEvent(cancelled);
-        if (view)
-            view->ShowRestoreError(result + '\n' + cancelled);
+        ui.ShowError(result + '\n' + cancelled);
         return true;
     }
     // The guidance stays open as long as the user reads it; no session to the storage is held for it.
-    DisconnectFromStorage();
-    if (connection.ok() && view)
-        view->ShowRestoreGuidance(*this);
+    DisconnectFromStorage(*this);
+    if (connection.ok())
+        ui.ShowRestoreGuidance(*this);
     return true;
 }
 

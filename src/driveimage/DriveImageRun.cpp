@@ -7,7 +7,8 @@
 #include "events/EventsLog.h"
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
-#include "platform/ChildProcess.h"
+#include "platform/process/ChildProcess.h"
+#include "storage/FileOperation.h"
 
 #include <QDeadlineTimer>
 
@@ -143,10 +144,10 @@ void TDriveImageRun::afterTool()
             ToolEnvironment(job));
     const QString localJobFile = JobTempRemoteJobFile(job);
     job.SaveRemoteJobFile(localJobFile);
-    if (!isCancelling() &&
-        job.FileOperation(atCopyFromLocalToRemoteFile, localJobFile, storageFolder + QStringLiteral(".kxj"),
-                          job.JobOptions.Processing.IfDestinationNotAvailable_Retry_Times, true) != orSuccess)
-        job.JobStatus = jsCancelling;
+    if (!isCancelling())
+        CancelRunUnlessDone(
+            job, CopyToStorage(job, localJobFile, storageFolder + QStringLiteral(".kxj"),
+                               job.JobOptions.Processing.IfDestinationNotAvailable_Retry_Times, true));
 }
 
 void TDriveImageRun::cancelledEnding()

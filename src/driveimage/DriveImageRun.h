@@ -41,7 +41,7 @@ private:
     void closeConnectedRun();
 
     bool isCancelling() const { return job.JobStatus.load() == jsCancelling; }
-    QString T(const char* text) const { return job.Translate(QString::fromUtf8(text)); }
+    QString T(const char* text) const { return JobText(job, text); }
 
     TJob_DriveImage& job;
     TRunLifecycle lifecycle{job};

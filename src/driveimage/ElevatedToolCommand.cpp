@@ -1,8 +1,8 @@
 #include "driveimage/ElevatedToolCommand.h"
 
 #include "driveimage/ImageToolCommandLine.h"
-#include "platform/ChildProcess.h"
-#include "platform/ElevationCommand.h"
+#include "platform/desktop/ElevationCommand.h"
+#include "platform/process/ChildProcess.h"
 
 namespace ElevatedToolCommand {
 

@@ -1,7 +1,7 @@
 #include "driveimage/ImageToolCommandLine.h"
 
 #include "jobs/uJob_DriveImage.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -50,7 +50,7 @@ TImageToolOutputReader::TImageToolOutputReader(TJob& job) : job(job) {}
 
 QString TImageToolOutputReader::T(const char* text) const
 {
-    return job.Translate(QString::fromUtf8(text));
+    return JobText(job, text);
 }
 
 void TImageToolOutputReader::HandleChunk(const QByteArray& bytes)

@@ -1,6 +1,6 @@
 #include "engine/CatalogFile.h"
 
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #include "engine/ChecksumFile.h"
 
 #include "engine/CatalogFile.h"
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "engine/CopyPool.h"
 
 #include "i18n/RunLanguage.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
 
 #include <algorithm>
 #include <atomic>

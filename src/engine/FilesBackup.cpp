@@ -6,7 +6,8 @@
 #include "events/EventsLog.h"
 #include "jobs/JobCatalogue.h"
 #include "operations/RunLifecycle.h"
-#include "platform/JobRunLock.h"
+#include "platform/process/JobRunLock.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ bool TJob_FilesAndFolders::Backup()
     if (!lock->tryLock())
         return false;
     BeginBackupRun(*this);
-    StartBackupWorker(*this, std::move(lock), [this](const std::function<void()>& releaseLock) {
+    StartRunWorker(*this, std::move(lock), [this](const std::function<void()>& releaseLock) {
         TFilesBackupRun run(*this);
         run.setBeforeIdle(releaseLock);
         run.Run();
@@ -35,7 +36,7 @@ bool TJob_FilesAndFolders::Remove()
 {
     OptionsToJobOptions();
     JobOperation = joRemove;
-    const TStorageConnectionResult connection = ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(*this);
     if (!connection.error.isEmpty())
         AddEvent(ConnectionErrorLine(*this, connection));
     if (!connection.ok())
@@ -45,8 +46,8 @@ bool TJob_FilesAndFolders::Remove()
     bool removed = false;
     // A job whose first run never finished has no remote job file; its folder still goes.
     if (StoragePathIsMissing(*this, remoteJobFile) ||
-        FileOperation(atRemoveRemoteFile, QString(), remoteJobFile, 0, true) == orSuccess)
-        removed = FileOperation(atRemoveRemoteNotEmptyFolder, QString(), backupRoot, 0, true) == orSuccess;
-    DisconnectFromStorage();
+        RemoveStorageFile(*this, remoteJobFile, 0, true) == orSuccess)
+        removed = RemoveStorageFolder(*this, backupRoot, 0, true) == orSuccess;
+    DisconnectFromStorage(*this);
     return removed;
 }

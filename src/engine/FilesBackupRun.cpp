@@ -15,6 +15,7 @@
 #include "events/EventsLog.h"
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageError.h"
 
 #include <QFile>
@@ -128,8 +129,8 @@ void TFilesBackupRun::logDatabaseHeader(const char* text)
 void TFilesBackupRun::fetchRemoteJobFile()
 {
     logDatabaseHeader("Copying database files.");
-    remoteJobFileLoaded = job.FileOperation(atCopyFromRemoteToLocalFile, JobTempRemoteJobFile(job),
-                                            remoteJobFilePath(), 0, false) == orSuccess;
+    remoteJobFileLoaded =
+        FetchFromStorage(job, remoteJobFilePath(), JobTempRemoteJobFile(job), 0, false) == orSuccess;
 }
 
 bool TFilesBackupRun::readPreviousState()
@@ -199,7 +200,7 @@ void TFilesBackupRun::prepareTarget()
 void TFilesBackupRun::handleUnfinishedRun(bool typeChanged)
 {
     const QString localFlag = JoinPath(JobTempFolder(job), kStartFlagName);
-    if (job.FileOperation(atCopyFromRemoteToLocalFile, localFlag, startFlagPath(), 0, false) != orSuccess)
+    if (FetchFromStorage(job, startFlagPath(), localFlag, 0, false) != orSuccess)
         return;
     LogWarning(job, T("The previous backup has been cancelled and the backup files may be corrupted."));
     previousRunCancelled = true;
@@ -232,22 +233,18 @@ void TFilesBackupRun::handleUnfinishedRun(bool typeChanged)
     } else if (!typeChanged && !cancelledSubfolder.isEmpty()) {
         // An empty flag comes from a mirror run: there is no subfolder to rename.
         const QString folder = JoinPath(backupRoot, cancelledSubfolder);
-        job.FileOperation(atRenameRemoteFolder, folder + QStringLiteral(" CANCELED"), folder, 0, true);
+        RenameStorageFolder(job, folder, folder + QStringLiteral(" CANCELED"), 0, true);
         LogPlain(job, QString());
     }
 }
 
 void TFilesBackupRun::removeExistingBackup()
 {
-    if (job.FileOperation(atRemoveRemoteNotEmptyFolder, QString(), JoinPath(backupRoot, cancelledSubfolder),
-                          0, true) != orSuccess)
-        job.JobStatus = jsCancelling;
+    CancelRunUnlessDone(job, RemoveStorageFolder(job, JoinPath(backupRoot, cancelledSubfolder), 0, true));
     if (!isCancelling() && cancelledSubfolder.isEmpty()) {
         // Without a remote job file on the storage (a first run that never finished) there is none to remove.
-        if (remoteJobFileLoaded &&
-            job.FileOperation(atRemoveRemoteFile, QString(), remoteJobFilePath(), 0, true) != orSuccess) {
-            job.JobStatus = jsCancelling;
-        } else {
+        if (!remoteJobFileLoaded ||
+            CancelRunUnlessDone(job, RemoveStorageFile(job, remoteJobFilePath(), 0, true))) {
             remoteJobFileLoaded = false;
             bookkeeping = TRunBookkeeping();
             state.clearPrevious();
@@ -288,12 +285,12 @@ void TFilesBackupRun::chooseRunKind(int incrementsSinceFull)
         state.RunKind = btFull;
         subfolderName = uniqueSubfolderName(kFullMarker);
         LogLine(job, T("Target: full copy of the source. Subdirectory:") + ' ' + subfolderName);
-        job.AddEventtoBackupHistory(T("Target: full copy of the source."), true);
+        AddEventtoBackupHistory(job, T("Target: full copy of the source."), true);
     } else {
         state.RunKind = btInc;
         subfolderName = uniqueSubfolderName(kIncrementalMarker);
         LogLine(job, T("Target: incremental copy of the source. Subdirectory:") + ' ' + subfolderName);
-        job.AddEventtoBackupHistory(T("Target: incremental copy of the source."), true);
+        AddEventtoBackupHistory(job, T("Target: incremental copy of the source."), true);
     }
 }
 
@@ -319,10 +316,9 @@ void TFilesBackupRun::applyRetention()
 void TFilesBackupRun::createTargetAndStartFlag()
 {
     if (!remoteJobFileLoaded)
-        job.FileOperation(atCreateRemoteFolder, QString(), backupRoot, 0, false);
+        CreateStorageFolder(job, backupRoot, 0, false);
     if (state.TargetFolder != backupRoot &&
-        job.FileOperation(atCreateRemoteFolder, QString(), state.TargetFolder, 0, true) ==
-            orERROR_RemoteAccess) {
+        CreateStorageFolder(job, state.TargetFolder, 0, true) == orERROR_RemoteAccess) {
         state.TargetFolder.clear();
         job.JobStatus = jsCancelling;
     }
@@ -334,9 +330,7 @@ void TFilesBackupRun::createTargetAndStartFlag()
     storageWrites = WatchStorageWrites(job, backupRoot);
     const QString localFlag = JoinPath(JobTempFolder(job), kStartFlagName);
     WriteCatalogFile(localFlag, startFlagList);
-    if (job.FileOperation(atCopyFromLocalToRemoteFile, localFlag, startFlagPath(), retries(), true) !=
-        orSuccess)
-        job.JobStatus = jsCancelling;
+    CancelRunUnlessDone(job, CopyToStorage(job, localFlag, startFlagPath(), retries(), true));
 }
 
 void TFilesBackupRun::walkAndStore()
@@ -429,23 +423,21 @@ void TFilesBackupRun::storeDatabase()
     if (job.Settings.Backup.BackupType != btSync) {
         logDatabaseHeader("Copying the database files.");
         for (const char* name : {"_rrd.obl", "_rf.obl", "_rd.obl", "_rrf.obl"}) {
-            if (job.FileOperation(atCopyFromLocalToRemoteFile, catalog(name),
-                                  JoinPath(state.TargetFolder, QLatin1String(name)), retries(),
-                                  true) != orSuccess) {
-                job.JobStatus = jsCancelling;
+            if (!CancelRunUnlessDone(job, CopyToStorage(job, catalog(name),
+                                                        JoinPath(state.TargetFolder, QLatin1String(name)),
+                                                        retries(), true)))
                 break;
-            }
         }
-        if (!isCancelling() &&
-            job.FileOperation(atCopyFromLocalToRemoteFile, JoinPath(temp, kChecksumFileName),
-                              JoinPath(state.TargetFolder, kChecksumFileName), retries(), true) != orSuccess)
-            job.JobStatus = jsCancelling;
+        if (!isCancelling())
+            CancelRunUnlessDone(job, CopyToStorage(job, JoinPath(temp, kChecksumFileName),
+                                                   JoinPath(state.TargetFolder, kChecksumFileName), retries(),
+                                                   true));
     }
-    if (!isCancelling() && job.FileOperation(atCopyFromLocalToRemoteFile, JobTempRemoteJobFile(job),
-                                             remoteJobFilePath(), retries(), true) != orSuccess)
-        job.JobStatus = jsCancelling;
     if (!isCancelling())
-        job.FileOperation(atRemoveRemoteFile, QString(), startFlagPath(), 0, false);
+        CancelRunUnlessDone(
+            job, CopyToStorage(job, JobTempRemoteJobFile(job), remoteJobFilePath(), retries(), true));
+    if (!isCancelling())
+        RemoveStorageFile(job, startFlagPath(), 0, false);
     // Empty when they went before the run started.
     if (!isCancelling())
         removeOldBackups(false);
@@ -461,8 +453,7 @@ bool TFilesBackupRun::storeMirrorChecksums(bool complete)
     const bool written = WriteMirrorChecksums(earlier, local, state, complete);
     QFile::remove(earlier);
     return written &&
-           job.FileOperation(atCopyFromLocalToRemoteFile, local, JoinPath(backupRoot, kChecksumFileName),
-                             retries(), true) == orSuccess;
+           CopyToStorage(job, local, JoinPath(backupRoot, kChecksumFileName), retries(), true) == orSuccess;
 }
 
 void TFilesBackupRun::keepOldBackups()
@@ -494,7 +485,7 @@ void TFilesBackupRun::removeOldBackups(bool beforeVariant)
             continue;
         }
         const QString folder = JoinPath(backupRoot, entry);
-        if (job.FileOperation(atRemoveRemoteNotEmptyFolder, QString(), folder, retries(), false) == orSuccess)
+        if (RemoveStorageFolder(job, folder, retries(), false) == orSuccess)
             continue;
         if (!(beforeVariant && previousRunCancelled))
             LogError(job, T("Unable to remove the directory. Please remove it manually: ") + ' ' + folder);
@@ -528,7 +519,7 @@ void TFilesBackupRun::closeConnectedRun()
             FillPlaceholders(T(message) + sizeText, {job.stJobName, QString::number(processed)});
         LogLine(job, text);
         AddEvent(text);
-        job.AddEventtoBackupHistory(T(history), false);
+        AddEventtoBackupHistory(job, T(history), false);
     }
     lifecycle.CloseConnected();
     state = TBackupRunState();

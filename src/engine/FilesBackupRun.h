@@ -6,7 +6,7 @@
 #include "engine/RemoteBookkeepingFile.h"
 #include "jobs/uJob_FilesAndFolders.h"
 #include "operations/RunLifecycle.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -54,7 +54,7 @@ private:
     void logDatabaseHeader(const char* text);
 
     bool isCancelling() const { return job.JobStatus.load() == jsCancelling; }
-    QString T(const char* text) const { return job.Translate(QString::fromUtf8(text)); }
+    QString T(const char* text) const { return JobText(job, text); }
     qint32 retries() const { return job.JobOptions.Processing.IfDestinationNotAvailable_Retry_Times; }
     QString startFlagPath() const;
     QString remoteJobFilePath() const { return backupRoot + QStringLiteral(".kxj"); }

@@ -3,8 +3,9 @@
 #include "engine/PathList.h"
 #include "jobs/JobPaths.h"
 #include "jobs/uJob.h"
-#include "platform/CopyFile.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/FileSystem.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageAccess.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct TLeftoverSweep
             if (entry.stat.isFolder && !entry.stat.isSymlink)
                 sweep(JoinPath(folder, entry.name), relative);
             else if (IsTemporaryNameBeside(entry.name) && !recorded.contains(relative))
-                job.FileOperation(atRemoveRemoteFile, QString(), JoinPath(folder, entry.name), retries, true);
+                RemoveStorageFile(job, JoinPath(folder, entry.name), retries, true);
         }
     }
 };

@@ -5,18 +5,14 @@
 #include "engine/RestorePoints.h"
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageAccess.h"
 #include "storage/StorageConnection.h"
 
 #include <array>
 
 namespace {
-QString T(const TJob& job, const char* text)
-{
-    return job.Translate(QString::fromUtf8(text));
-}
-
 struct TCatalogOfList
 {
     const char* name;
@@ -40,14 +36,13 @@ bool fetchCatalog(TJob_FilesAndFolders& job, const QString& folder, const TCatal
     const QString name = QLatin1String(catalog.name);
     const QString local = JoinPath(JobTempFolder(job), name);
     catalog.list.clear();
-    if (job.FileOperation(atCopyFromRemoteToLocalFile, local, JoinPath(folder, name), 0, logError) !=
-        orSuccess)
+    if (FetchFromStorage(job, JoinPath(folder, name), local, 0, logError) != orSuccess)
         return false;
     if (ReadCatalogFile(local, catalog.list))
         return true;
     catalog.list.clear();
     if (logError)
-        LogError(job, T(job, "Unable to read the file:") + ' ' + local);
+        LogError(job, JobText(job, "Unable to read the file:") + ' ' + local);
     return false;
 }
 } // namespace
@@ -79,7 +74,7 @@ TPointContentsRead ReadPointContents(TJob_FilesAndFolders& job, const QStringLis
         job.LoadRemoteJobFile(JobTempRemoteJobFile(job), false, stored);
     } catch (const TJobFileError&) {
         result.ErrorText =
-            T(job, "The job file on the storage cannot be read:") + ' ' + JobTempRemoteJobFile(job);
+            JobText(job, "The job file on the storage cannot be read:") + ' ' + JobTempRemoteJobFile(job);
         return result;
     }
     TBackupType type = job.Settings.Backup.BackupType;
@@ -94,19 +89,20 @@ TPointContentsRead ReadPointContents(TJob_FilesAndFolders& job, const QStringLis
     }
     stored = TRemoteBookkeeping();
     if (index < 0 || index >= points.size()) {
-        result.ErrorText = T(job, "The restore point does not exist.");
+        result.ErrorText = JobText(job, "The restore point does not exist.");
         return result;
     }
     const QStringList chain = RestoreChain(points, index);
     for (const QString& subfolder : chain) {
         if (!IsSafeRestorePointName(subfolder)) {
-            result.ErrorText = T(job, "The restore point is not a folder of the backup:") + ' ' + subfolder;
+            result.ErrorText =
+                JobText(job, "The restore point is not a folder of the backup:") + ' ' + subfolder;
             return result;
         }
     }
-    const TStorageConnectionResult connection = job.ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(job);
     if (!connection.ok()) {
-        result.ErrorText = T(job, "Unable to connect to the backup storage.");
+        result.ErrorText = JobText(job, "Unable to connect to the backup storage.");
         if (!connection.error.isEmpty())
             result.ErrorText += QStringLiteral("\r\n") + ConnectionErrorLine(job, connection);
         return result;
@@ -119,9 +115,9 @@ TPointContentsRead ReadPointContents(TJob_FilesAndFolders& job, const QStringLis
         if (ok)
             contents->apply(i, lists.Files, lists.Folders, lists.RemovedFiles, lists.RemovedFolders);
         else
-            result.ErrorText = T(job, "Unable to copy the catalogs of the backup:") + ' ' + chain.at(i);
+            result.ErrorText = JobText(job, "Unable to copy the catalogs of the backup:") + ' ' + chain.at(i);
     }
-    job.DisconnectFromStorage();
+    DisconnectFromStorage(job);
     job.CurrentFileOperationType = atNone;
     job.CurrentFileOperationPath.clear();
     if (ok) {
@@ -135,7 +131,7 @@ QList<TStoredFileInfo> ReadStoredFileInfo(TJob_FilesAndFolders& job, const TPoin
                                           const QList<TPointContents::TId>& ids)
 {
     QList<TStoredFileInfo> infos(ids.size());
-    const TStorageConnectionResult connection = job.ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(job);
     if (!connection.ok())
         return infos;
     {
@@ -156,6 +152,6 @@ QList<TStoredFileInfo> ReadStoredFileInfo(TJob_FilesAndFolders& job, const TPoin
             }
         }
     }
-    job.DisconnectFromStorage();
+    DisconnectFromStorage(job);
     return infos;
 }

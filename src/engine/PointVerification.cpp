@@ -7,7 +7,8 @@
 #include "engine/PointContentsReading.h"
 #include "engine/RemoteBookkeepingFile.h"
 #include "jobs/JobPaths.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageAccess.h"
 #include "storage/StorageConnection.h"
 
@@ -160,8 +161,7 @@ QHash<QString, TFileStamp> recordedStamps(TJob& job, bool latest)
 bool FetchChecksumFile(TJob& job, const QString& folder, const QString& local)
 {
     QFile::remove(local);
-    return job.FileOperation(atCopyFromRemoteToLocalFile, local, JoinPath(folder, kChecksumFileName), 0,
-                             false) == orSuccess;
+    return FetchFromStorage(job, JoinPath(folder, kChecksumFileName), local, 0, false) == orSuccess;
 }
 
 TChecksumTable FetchChecksumTable(TJob& job, const QString& folder)
@@ -198,7 +198,7 @@ TVerifyResult VerifyPoint(TJob_FilesAndFolders& job, const QStringList& points, 
         return result;
     }
     const TPointContents& contents = *read.Contents;
-    const TStorageConnectionResult connection = job.ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(job);
     if (!connection.ok()) {
         result.ErrorText = job.Translate(QStringLiteral("Unable to connect to the backup storage."));
         return result;
@@ -248,7 +248,7 @@ TVerifyResult VerifyPoint(TJob_FilesAndFolders& job, const QStringList& points, 
             });
         }
     }
-    job.DisconnectFromStorage();
+    DisconnectFromStorage(job);
     job.CurrentFileOperationType = atNone;
     job.CurrentFileOperationPath.clear();
     return result;

@@ -3,7 +3,7 @@
 #include "base/BinaryStream.h"
 #include "base/encryptor.h"
 #include "jobs/JobFiles.h"
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -3,7 +3,8 @@
 #include "base/Placeholders.h"
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
 
 namespace {
@@ -80,7 +81,7 @@ std::optional<QString> StartFlagSubfolder(const QStringList& startFlag)
 TRestorePointList ReadRestorePointList(TJob_FilesAndFolders& job)
 {
     TRestorePointList result;
-    const TStorageConnectionResult connection = job.ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(job);
     if (!connection.error.isEmpty() || !connection.ok()) {
         result.Status = TRestorePointList::rsNotConnected;
         if (!connection.error.isEmpty())
@@ -91,12 +92,12 @@ TRestorePointList ReadRestorePointList(TJob_FilesAndFolders& job)
     MakePathForAskingUser(JobTempFolder(job));
     LogLine(job, job.Translate(QStringLiteral("Reading the list of restore points.")));
     const QString localJobFile = JobTempRemoteJobFile(job);
-    const bool fetched = job.FileOperation(atCopyFromRemoteToLocalFile, localJobFile,
-                                           backupRoot + QStringLiteral(".kxj"), 0, true) == orSuccess;
+    const bool fetched =
+        FetchFromStorage(job, backupRoot + QStringLiteral(".kxj"), localJobFile, 0, true) == orSuccess;
     result.StartFlagFound =
-        job.FileOperation(atCopyFromRemoteToLocalFile, JoinPath(JobTempFolder(job), kStartFlagName),
-                          JoinPath(backupRoot, kStartFlagName), 0, false) == orSuccess;
-    job.DisconnectFromStorage();
+        FetchFromStorage(job, JoinPath(backupRoot, kStartFlagName),
+                         JoinPath(JobTempFolder(job), kStartFlagName), 0, false) == orSuccess;
+    DisconnectFromStorage(job);
     job.CurrentFileOperationType = atNone;
     job.CurrentFileOperationPath.clear();
     if (!fetched) {

@@ -8,8 +8,8 @@
 #include "jobs/JobCatalogue.h"
 #include "logs/RunLog.h"
 #include "operations/RunLifecycle.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/JobRunLock.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/process/JobRunLock.h"
 
 #include <QFileInfo>
 
@@ -33,7 +33,7 @@ public:
     QStringList items;
 
 private:
-    QString T(const char* text) const { return job.Translate(QString::fromUtf8(text)); }
+    QString T(const char* text) const { return JobText(job, text); }
     void endCancelled();
     // The job's last result as it was before the preparation, put back when the user backs out.
     void keepEarlierResult();
@@ -82,7 +82,7 @@ bool TRestorePreparation::prepare()
     case TRestorePointList::rsJobFileDamaged:
         ui.ShowError(FillPlaceholders(T("Unable to copy the job file \"%s\" from the backup directory."),
                                       {job.stJobName + QStringLiteral(".kxj")}));
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         job.SetStatus(jsNone);
         return false;
     case TRestorePointList::rsRead:
@@ -143,14 +143,14 @@ void TRestorePreparation::backOut()
     result.Cancelled = earlier.Cancelled;
     result.ErrorsCount = earlier.ErrorsCount;
     result.WarningsCount = earlier.WarningsCount;
-    job.DeleteTempFiles();
+    DeleteTempFiles(job);
     job.SetStatus(jsNone);
 }
 
 void TRestorePreparation::endCancelled()
 {
     // No log file is written here: the run never started.
-    job.DeleteTempFiles();
+    DeleteTempFiles(job);
     TRunLifecycle lifecycle(job, rkRestore);
     lifecycle.Cancelled();
     lifecycle.Finish(nullptr);
@@ -167,16 +167,17 @@ bool TJob_FilesAndFolders::Restore(TRestoreInteraction& ui)
     TRestorePreparation preparation(*this, ui);
     if (!preparation.prepare())
         return true;
-    std::thread([this, lock = std::move(lock), output = preparation.outputPath, index = preparation.listIndex,
-                 items = preparation.items, waitForSpace = ui.WaitForSpaceWhenFull(),
-                 newerFiles = ui.NewerFiles(), askAboutNewer = ui.AskAboutNewerFiles()]() mutable {
-        const TRunLanguageScope language(JobOptions.Language);
-        TRestoreRun run(*this, output, index, TLocalFileSystem::instance());
-        run.setSelection(TRestoreSelection(items));
-        run.setWaitForSpace(waitForSpace);
-        run.setNewerFiles(newerFiles, askAboutNewer);
-        run.setBeforeIdle([&lock] { lock.reset(); });
-        run.Run();
-    }).detach();
+    StartRunWorker(*this, std::move(lock),
+                   [this, output = preparation.outputPath, index = preparation.listIndex,
+                    items = preparation.items, waitForSpace = ui.WaitForSpaceWhenFull(),
+                    newerFiles = ui.NewerFiles(),
+                    askAboutNewer = ui.AskAboutNewerFiles()](const std::function<void()>& releaseLock) {
+                       TRestoreRun run(*this, output, index, TLocalFileSystem::instance());
+                       run.setSelection(TRestoreSelection(items));
+                       run.setWaitForSpace(waitForSpace);
+                       run.setNewerFiles(newerFiles, askAboutNewer);
+                       run.setBeforeIdle(releaseLock);
+                       run.Run();
+                   });
     return true;
 }

@@ -8,11 +8,11 @@
 #include "events/EventsLog.h"
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
-#include "platform/AskingUser.h"
-#include "platform/CopyFile.h"
-#include "platform/DiskSpace.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/uForceDeleteShell.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/DiskSpace.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/fs/uForceDeleteShell.h"
 #include "storage/StorageError.h"
 #include "storage/StoredFileFetch.h"
 
@@ -65,7 +65,7 @@ void TRestoreRun::Run()
         output.path();
     LogLine(job, starting);
     AddEvent(starting);
-    job.AddEventtoBackupHistory(T("Starting the restore to directory:") + ' ' + output.path(), false);
+    AddEventtoBackupHistory(job, T("Starting the restore to directory:") + ' ' + output.path(), false);
     LogPlain(job, kRunSeparatorLine);
     // A cancel that came in while the worker started is kept.
     TJobStatus expected = jsNone;
@@ -620,7 +620,7 @@ void TRestoreRun::closeRun()
         const QString text = FillPlaceholders(T(message), {job.stJobName});
         LogLine(job, text);
         AddEvent(text);
-        job.AddEventtoBackupHistory(T(history), false);
+        AddEventtoBackupHistory(job, T(history), false);
     }
     // Temporary files and the connection go even when the connection failed.
     lifecycle.CloseConnected();

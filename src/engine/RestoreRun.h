@@ -12,7 +12,7 @@
 #include "engine/RestoreTally.h"
 #include "jobs/uJob_FilesAndFolders.h"
 #include "operations/RunLifecycle.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -116,7 +116,7 @@ private:
     void logSummary();
 
     bool isCancelling() const { return job.JobStatus.load() == jsCancelling; }
-    QString T(const char* text) const { return job.Translate(QString::fromUtf8(text)); }
+    QString T(const char* text) const { return JobText(job, text); }
     QString outputPathOf(const QString& relative) const;
 
     TJob_FilesAndFolders& job;

@@ -5,12 +5,13 @@
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
 #include "operations/RunLifecycle.h"
-#include "platform/CopyFile.h"
-#include "platform/DirectoryListing.h"
-#include "platform/SmbContext.h"
-#include "platform/SmbFileSystem.h"
-#include "platform/SmbHelperFileSystem.h"
-#include "platform/SmbPath.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/DirectoryListing.h"
+#include "platform/smb/SmbContext.h"
+#include "platform/smb/SmbFileSystem.h"
+#include "platform/smb/SmbHelperFileSystem.h"
+#include "platform/smb/SmbPath.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageError.h"
 #include "storage/uNetworkFuncs.h"
 
@@ -111,8 +112,8 @@ bool TSourceWalker::ApplyRefusalRule()
 bool TSourceWalker::removeStored(TFileOperationType removal, const QString& rel)
 {
     return retryRefused([&] {
-               return doneIf(job.FileOperation(removal, QString(), JoinPath(state.TargetFolder, rel),
-                                               retries(), true) == orSuccess);
+               return doneIf(FileOperation(job, removal, QString(), JoinPath(state.TargetFolder, rel),
+                                           retries(), true) == orSuccess);
            }) == srDone;
 }
 
@@ -298,9 +299,8 @@ void TSourceWalker::BackupDirectory(const QString& sourceDirIn, const QString& r
                 const TStepResult created = retryRefused([&] {
                     return doneIf(state.RunKind == btInc
                                       ? CreateTargetSubfolders(rel)
-                                      : job.FileOperation(atCreateRemoteFolder, QString(),
-                                                          JoinPath(state.TargetFolder, rel), retries(),
-                                                          true) == orSuccess);
+                                      : CreateStorageFolder(job, JoinPath(state.TargetFolder, rel), retries(),
+                                                            true) == orSuccess);
                 });
                 if (created != srDone)
                     return;
@@ -478,9 +478,8 @@ TSourceWalker::TStepResult TSourceWalker::copyStep(const TPendingFile& file, qin
         return srRefused;
     if (file.previous < 0 && !ClearMirrorKindChange(file.rel, false))
         return srStop;
-    const TOperationResult result =
-        job.FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, file.sourcePath,
-                          JoinPath(state.TargetFolder, file.rel), retries(), true);
+    const TOperationResult result = CopyToStorageThroughTempName(
+        job, file.sourcePath, JoinPath(state.TargetFolder, file.rel), retries(), true);
     return copyOutcome(result, file.rel, recorded);
 }
 
@@ -561,8 +560,7 @@ bool TSourceWalker::CreateTargetSubfolders(const QString& relativePath)
     for (qsizetype end = path.indexOf('/');; end = path.indexOf('/', end + 1)) {
         const QString prefix = end < 0 ? path : path.left(end);
         if (!state.TargetDirsList.contains(prefix)) {
-            if (job.FileOperation(atCreateRemoteFolder, QString(), JoinPath(state.TargetFolder, prefix),
-                                  retries(), true) != orSuccess)
+            if (CreateStorageFolder(job, JoinPath(state.TargetFolder, prefix), retries(), true) != orSuccess)
                 return false;
             state.TargetDirsList.insert(prefix);
         }

@@ -5,7 +5,7 @@
 #include "engine/BackupRunState.h"
 #include "engine/CopyPool.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/DirectoryListing.h"
+#include "platform/fs/DirectoryListing.h"
 
 #include <QHash>
 #include <QSet>

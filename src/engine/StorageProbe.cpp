@@ -2,8 +2,8 @@
 
 #include "jobs/JobPaths.h"
 #include "jobs/uJob.h"
-#include "platform/CopyFile.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/FileSystem.h"
 #include "storage/StorageAccess.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 // Questions the engine asks the storage directly, outside the logged file operations.
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
 
 #include <QString>
 

@@ -7,16 +7,11 @@
 #include "jobs/JobNames.h"
 #include "logs/RunLog.h"
 #include "operations/RunLifecycle.h"
-#include "platform/JobRunLock.h"
+#include "platform/process/JobRunLock.h"
 
 #include <algorithm>
 
 namespace {
-
-QString T(const TJob& job, const char* text)
-{
-    return job.Translate(QString::fromUtf8(text));
-}
 
 const char* problemText(TVerifyProblemKind kind)
 {
@@ -58,11 +53,11 @@ void runVerification(TJob_FilesAndFolders& job, const TVerifyTarget& target,
     TRunLifecycle lifecycle(job, rkVerify);
     lifecycle.Start();
     const QString starting =
-        FillPlaceholders(T(job, "Starting the verification of \"%s\":"), {job.stJobName}) + ' ' +
+        FillPlaceholders(JobText(job, "Starting the verification of \"%s\":"), {job.stJobName}) + ' ' +
         target.label;
     LogLine(job, starting);
     AddEvent(starting);
-    job.AddEventtoBackupHistory(T(job, "Starting the verification:") + ' ' + target.label, false);
+    AddEventtoBackupHistory(job, JobText(job, "Starting the verification:") + ' ' + target.label, false);
     lifecycle.EnsureLogFolder();
 
     const TVerifyResult result = VerifyPoint(job, target.points, target.index, true, showingProgress(job));
@@ -77,12 +72,13 @@ void runVerification(TJob_FilesAndFolders& job, const TVerifyTarget& target,
         const QString counts = QString::number(result.FilesChecked);
         const QString problems = QString::number(VerifyProblemCount(result));
         const QString text =
-            FillPlaceholders(T(job, "Verification of \"%s\" finished: %s files checked, %s problems."),
+            FillPlaceholders(JobText(job, "Verification of \"%s\" finished: %s files checked, %s problems."),
                              {job.stJobName, counts, problems});
         LogLine(job, text);
         AddEvent(text);
-        job.AddEventtoBackupHistory(
-            FillPlaceholders(T(job, "Verification finished: %s files checked, %s problems."),
+        AddEventtoBackupHistory(
+            job,
+            FillPlaceholders(JobText(job, "Verification finished: %s files checked, %s problems."),
                              {counts, problems}),
             false);
     }
@@ -95,7 +91,7 @@ void runVerification(TJob_FilesAndFolders& job, const TVerifyTarget& target,
 void VerifyCopiesAfterRun(TJob& job, const QString& folder, const TChecksumTable& copies)
 {
     LogSeparatorLine(job);
-    LogLine(job, T(job, "Verifying the copies of this backup on the storage."));
+    LogLine(job, JobText(job, "Verifying the copies of this backup on the storage."));
     job.JobOperation = joVerify;
     job.CurrentFileOperationType = atNone;
     const TVerifyResult result = VerifyRunCopies(job, folder, copies, showingProgress(job));
@@ -107,7 +103,7 @@ void VerifyCopiesAfterRun(TJob& job, const QString& folder, const TChecksumTable
     if (result.Cancelled)
         return;
     LogLine(job, FillPlaceholders(
-                     T(job, "Verification of the copies finished: %s files checked, %s problems."),
+                     JobText(job, "Verification of the copies finished: %s files checked, %s problems."),
                      {QString::number(result.FilesChecked), QString::number(VerifyProblemCount(result))}));
 }
 
@@ -120,12 +116,13 @@ void LogVerifyProblems(TJob& job, const TVerifyResult& result)
 {
     for (const TVerifyProblem& problem : result.Problems) {
         if (problem.Kind != TVerifyProblemKind::NoChecksum)
-            LogError(job, T(job, problemText(problem.Kind)) + ' ' + problem.Path);
+            LogError(job, JobText(job, problemText(problem.Kind)) + ' ' + problem.Path);
     }
     if (const qint64 unproven = result.count(TVerifyProblemKind::NoChecksum); unproven > 0)
-        LogWarning(job, FillPlaceholders(T(job, "%s files have no recorded checksum (backed up without one) "
-                                                "and cannot be proven."),
-                                         {QString::number(unproven)}));
+        LogWarning(job,
+                   FillPlaceholders(JobText(job, "%s files have no recorded checksum (backed up without one) "
+                                                 "and cannot be proven."),
+                                    {QString::number(unproven)}));
 }
 
 bool StartVerification(TJob_FilesAndFolders& job, TVerifyInteraction& ui)
@@ -147,12 +144,14 @@ bool StartVerification(TJob_FilesAndFolders& job, TVerifyInteraction& ui)
     QString error;
     switch (read.Status) {
     case TRestorePointList::rsNotConnected:
-        error = T(job, "Unable to connect to the backup storage.") + QStringLiteral("\r\n") + read.ErrorText;
+        error = JobText(job, "Unable to connect to the backup storage.") + QStringLiteral("\r\n") +
+                read.ErrorText;
         break;
     case TRestorePointList::rsJobFileNotCopied:
     case TRestorePointList::rsJobFileDamaged:
-        error = FillPlaceholders(T(job, "Unable to copy the job file \"%s\" from the backup directory."),
-                                 {job.stJobName + QStringLiteral(".kxj")});
+        error =
+            FillPlaceholders(JobText(job, "Unable to copy the job file \"%s\" from the backup directory."),
+                             {job.stJobName + QStringLiteral(".kxj")});
         break;
     case TRestorePointList::rsRead:
         break;
@@ -165,20 +164,20 @@ bool StartVerification(TJob_FilesAndFolders& job, TVerifyInteraction& ui)
         target.points.removeFirst();
     }
     if (error.isEmpty() && type != btSync && target.points.isEmpty())
-        error = T(job, "The job has no restore points.");
+        error = JobText(job, "The job has no restore points.");
     if (!error.isEmpty()) {
-        job.DeleteTempFiles();
+        DeleteTempFiles(job);
         job.SetStatus(jsNone);
         ui.ShowError(error);
         return true;
     }
     if (type == btSync) {
-        target.label = T(job, "the mirror");
+        target.label = JobText(job, "the mirror");
     } else {
         target.index = qint32(target.points.size() - 1);
         target.label = RestorePointLabel(target.points.last());
     }
-    StartBackupWorker(job, std::move(lock), [&job, target](const std::function<void()>& releaseLock) {
+    StartRunWorker(job, std::move(lock), [&job, target](const std::function<void()>& releaseLock) {
         runVerification(job, target, releaseLock);
     });
     return true;

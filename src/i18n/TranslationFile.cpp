@@ -1,7 +1,7 @@
 #include "i18n/TranslationFile.h"
 
 #include "events/EventsLog.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "imagetool/ToolConsole.h"
 #include "imagetool/ToolResults.h"
 #include "imagetool/VolumeImager.h"
-#include "platform/SystemVolumes.h"
+#include "platform/fs/SystemVolumes.h"
 
 #include <QDateTime>
 #include <QFileInfo>

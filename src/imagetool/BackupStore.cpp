@@ -1,10 +1,10 @@
 #include "imagetool/BackupStore.h"
 
 #include "imagetool/DurableFile.h"
-#include "platform/FileSystem.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/SystemVolumes.h"
-#include "platform/uForceDeleteShell.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/fs/SystemVolumes.h"
+#include "platform/fs/uForceDeleteShell.h"
 
 #include <QRegularExpression>
 

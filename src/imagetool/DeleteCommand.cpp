@@ -5,7 +5,7 @@
 #include "imagetool/ToolConsole.h"
 #include "imagetool/ToolResults.h"
 
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
 
 #include <QDateTime>
 #include <QFileInfo>

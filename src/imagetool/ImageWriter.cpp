@@ -1,7 +1,7 @@
 #include "imagetool/ImageWriter.h"
 
-#include "platform/FileSystem.h"
-#include "platform/FileSystemLocal.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/FileSystemLocal.h"
 
 #include <zstd.h>
 

@@ -1,6 +1,6 @@
 #include "imagetool/OperationLock.h"
 
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

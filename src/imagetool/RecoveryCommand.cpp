@@ -9,7 +9,7 @@
 #include "imagetool/ToolConsole.h"
 #include "imagetool/ToolResults.h"
 #include "imagetool/VolumeRestorer.h"
-#include "platform/SystemVolumes.h"
+#include "platform/fs/SystemVolumes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "imagetool/ImageToolCommand.h"
 #include "imagetool/ToolConsole.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/SmbPath.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/uNetworkFuncs.h"
 
 TTargetFileSystem::TTargetFileSystem() = default;

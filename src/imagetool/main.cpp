@@ -3,7 +3,7 @@
 #include "imagetool/StopRequest.h"
 #include "imagetool/ToolConsole.h"
 #include "imagetool/ToolResults.h"
-#include "platform/LargeBufferMemory.h"
+#include "platform/fs/LargeBufferMemory.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

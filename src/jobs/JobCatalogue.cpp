@@ -6,8 +6,8 @@
 #include "jobs/JobFiles.h"
 #include "jobs/uJob_DriveImage.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/AskingUser.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <QDir>
 #include <QFile>

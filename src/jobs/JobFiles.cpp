@@ -3,7 +3,7 @@
 #include "base/BinaryStream.h"
 #include "events/EventsLog.h"
 #include "i18n/Translate.h"
-#include "platform/ConfigurationFile.h"
+#include "platform/fs/ConfigurationFile.h"
 
 namespace {
 

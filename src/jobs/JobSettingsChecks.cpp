@@ -1,7 +1,7 @@
 #include "jobs/JobSettingsChecks.h"
 
 #include "i18n/Translate.h"
-#include "platform/DirectoryListing.h"
+#include "platform/fs/DirectoryListing.h"
 
 #include <QDir>
 #include <QHash>

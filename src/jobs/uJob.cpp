@@ -3,7 +3,7 @@
 #include "events/EventsLog.h"
 #include "i18n/Translate.h"
 #include "jobs/JobNames.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <QMutexLocker>
 
@@ -103,6 +103,11 @@ void TJob::Pause()
 QString TJob::Translate(const QString& text) const
 {
     return TranslateWith(JobOptions.Language, text);
+}
+
+QString JobText(const TJob& job, const char* text)
+{
+    return job.Translate(QString::fromUtf8(text));
 }
 
 QString LocalJobFilePath(const QString& jobName)

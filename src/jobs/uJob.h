@@ -1,6 +1,8 @@
 #pragma once
 // The job model: what both kinds of backup job hold, their enumerations and the small operations that
-// belong to the model itself (option snapshot, cancel, pause).
+// belong to the model itself (option snapshot, cancel, pause). What other layers do with a job are free
+// functions there: storage steps in storage/, logs and history in logs/, schedules in scheduler/,
+// renames in operations/.
 #include "base/ContentChecksum.h"
 #include "base/DateTime.h"
 #include "base/NotifyingAtomic.h"
@@ -142,6 +144,8 @@ enum TNewerFiles
     nfSkip      // the current file stays and the copy is not restored
 };
 
+class TJob_DriveImage;
+
 class TRestoreInteraction
 {
 public:
@@ -177,6 +181,9 @@ public:
     // when there are any, pauses until the user has chosen (a window); otherwise NewerFiles holds.
     virtual TNewerFiles NewerFiles() const { return nfKeepBoth; }
     virtual bool AskAboutNewerFiles() const { return false; }
+    // A drive image restore, once its storage has been reached: opens the guidance for starting the
+    // computer into recovery, without waiting for it (a window); by default nothing is shown.
+    virtual void ShowRestoreGuidance(TJob_DriveImage& job) { Q_UNUSED(job); }
 };
 
 // A backup job: what both kinds hold, and the operations each kind carries out in its own way.
@@ -264,31 +271,13 @@ public:
     // when it is not paused, and as soon as it is resumed or cancelled.
     void WaitWhilePaused();
 
-    // Renames the job with its backup folder, the job file copy beside it and its log folder (when it
-    // has finished a run before), and its local job file. False, with events, when a step fails or
-    // `newName` is not a valid job name. The caller has checked the name against the catalogue.
-    bool ChangeName(const QString& newName);
-
-    // Storage access (storage/): connect and return the job's storage folder or the error; one file
-    // operation on the storage with retries.
-    TStorageConnectionResult ConnectToStorage();
-    void DisconnectFromStorage();
-    TOperationResult FileOperation(TFileOperationType csOperationType, const QString& csstrLocal,
-                                   const QString& csstrRemote, qint32 RetryCount, bool LogError);
-
-    // Run logs and history (logs/).
-    void AddEventtoBackupHistory(const QString& strEvent, bool AppendToLastString);
-    void RemoveOldLogs();
-    void DeleteTempFiles();
-
-    // Schedule evaluation (scheduler/).
-    TDateTime GetDateTimeOfNearestPastTask() const;
-    bool IsScheduledXDaysFromNow(qint32 DaysCount) const;
-
 private:
     mutable std::mutex statusMutex;
     mutable std::condition_variable statusChanged;
 };
+
+// A literal text (UTF-8) in the job's language: the lookup every run uses for its own lines.
+QString JobText(const TJob& job, const char* text);
 
 // The job's file in the application data folder; empty for a name that is not a valid job name.
 QString LocalJobFilePath(const QString& jobName);

@@ -6,7 +6,7 @@
 #include "jobs/JobNames.h"
 #include "jobs/JobPaths.h"
 #include "jobs/uJob.h"
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -99,5 +99,5 @@ void SaveRunLogAndPrune(TJob& job, const QDateTime& start)
     const QString name = FormatRunStamp(start);
     SaveRunLogFile(JoinPath(folder, name + QStringLiteral(".txt")), job.LastJobResult.Log);
     job.LogList.append(name);
-    job.RemoveOldLogs();
+    RemoveOldLogs(job);
 }

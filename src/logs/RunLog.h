@@ -32,3 +32,11 @@ bool EnsureJobLogFolder(TJob& job, const QString& eventText);
 // End of a run: when the job's log folder exists, saves the run log named by `start`, appends that
 // name to LogList and prunes old logs.
 void SaveRunLogAndPrune(TJob& job, const QDateTime& start);
+
+// The job's history: `strEvent` as a new dated line, or appended to the last line; the oldest lines go
+// beyond the history's length limit.
+void AddEventtoBackupHistory(TJob& job, const QString& strEvent, bool AppendToLastString);
+// Removes the oldest run logs beyond the job's limit (and forgets names whose files are gone).
+void RemoveOldLogs(TJob& job);
+// Removes the job's temporary folder and its copy of the remote job file; never follows a link.
+void DeleteTempFiles(TJob& job);

@@ -3,56 +3,56 @@
 #include "jobs/JobPaths.h"
 #include "jobs/uJob.h"
 #include "logs/RunLog.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/uForceDeleteShell.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/fs/uForceDeleteShell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-void TJob::AddEventtoBackupHistory(const QString& strEvent, bool AppendToLastString)
+void AddEventtoBackupHistory(TJob& job, const QString& strEvent, bool AppendToLastString)
 {
-    if (AppendToLastString && !BackupHistory.isEmpty())
-        BackupHistory.appendToLast(' ' + strEvent);
+    if (AppendToLastString && !job.BackupHistory.isEmpty())
+        job.BackupHistory.appendToLast(' ' + strEvent);
     else
-        BackupHistory.append(HistoryLine(strEvent));
-    const qsizetype limit = qMax(0, JobOptions.Logging.MaxNumberOfLinesInHistory);
-    const qsizetype excess = BackupHistory.size() - limit;
+        job.BackupHistory.append(HistoryLine(strEvent));
+    const qsizetype limit = qMax(0, job.JobOptions.Logging.MaxNumberOfLinesInHistory);
+    const qsizetype excess = job.BackupHistory.size() - limit;
     if (excess > 0)
-        BackupHistory.removeFirst(excess);
+        job.BackupHistory.removeFirst(excess);
 }
 
-void TJob::RemoveOldLogs()
+void RemoveOldLogs(TJob& job)
 {
-    const QString folder = JobLogFolder(*this);
+    const QString folder = JobLogFolder(job);
     if (folder.isEmpty())
         return;
-    QStringList names = LogList.snapshot();
+    QStringList names = job.LogList.snapshot();
     for (qsizetype i = names.size() - 1; i >= 0; --i) {
         if (!QFileInfo(JoinPath(folder, names.at(i) + QStringLiteral(".txt"))).isFile())
             names.removeAt(i);
     }
-    const qsizetype limit = qMax(0, JobOptions.Logging.MaxNumberOfLogsForEachJob);
+    const qsizetype limit = qMax(0, job.JobOptions.Logging.MaxNumberOfLogsForEachJob);
     while (names.size() > limit) {
         QFile file(JoinPath(folder, names.first() + QStringLiteral(".txt")));
         // A name listed twice (two runs in the same second) has no file left the second time.
         if (file.exists() && !file.remove()) {
-            LogError(*this, Translate(QStringLiteral("Unable to remove the old log files.")) + ' ' +
-                                file.errorString());
+            LogError(job, job.Translate(QStringLiteral("Unable to remove the old log files.")) + ' ' +
+                              file.errorString());
             break;
         }
         names.removeFirst();
     }
-    LogList.assign(names);
+    job.LogList.assign(names);
 }
 
-void TJob::DeleteTempFiles()
+void DeleteTempFiles(TJob& job)
 {
-    const QString folder = JobTempFolder(*this);
+    const QString folder = JobTempFolder(job);
     if (folder.isEmpty()) {
         // Without a path there is nothing of this job's to delete; never a folder beside it.
-        if (!IsValidJobName(stJobName))
-            LogError(*this, JobNameUnusableText(*this));
+        if (!IsValidJobName(job.stJobName))
+            LogError(job, JobNameUnusableText(job));
         return;
     }
     const QFileInfo info(folder);
@@ -65,7 +65,7 @@ void TJob::DeleteTempFiles()
         if (QFileInfo::exists(folder))
             ShellDeleteItem(TLocalFileSystem::instance(), folder);
     }
-    const QString remoteJobCopy = JobTempRemoteJobFile(*this);
+    const QString remoteJobCopy = JobTempRemoteJobFile(job);
     if (QFileInfo::exists(remoteJobCopy) || QFileInfo(remoteJobCopy).isSymLink())
         QFile::remove(remoteJobCopy);
 }

@@ -5,10 +5,12 @@
 #include "jobs/JobCatalogue.h"
 #include "jobs/JobFiles.h"
 #include "jobs/JobPaths.h"
-#include "platform/AskingUser.h"
-#include "platform/FileSystem.h"
-#include "platform/SmbPath.h"
+#include "logs/RunLog.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/DestinationIdentity.h"
+#include "storage/FileOperation.h"
 
 #include <QFileInfo>
 
@@ -75,7 +77,7 @@ TJobImportResult ImportJobFromStorage(TJobCatalogue& catalogue, const QString& p
     scratch.OptionsToJobOptions();
     MakePathForAskingUser(JobTempFolder(scratch));
     const QString copy = JobTempRemoteJobFile(scratch);
-    if (scratch.FileOperation(atCopyFromRemoteToLocalFile, copy, source, 0, true) != orSuccess) {
+    if (FetchFromStorage(scratch, source, copy, 0, true) != orSuccess) {
         result.ErrorMessage = Translate(errorText);
     } else if (const int kind = GetJobFileKind(copy); kind == 0) {
         result.Status = TJobImportResult::irUnknownKind;
@@ -94,6 +96,6 @@ TJobImportResult ImportJobFromStorage(TJobCatalogue& catalogue, const QString& p
             catalogue.SaveJobAdded(name);
         }
     }
-    scratch.DeleteTempFiles();
+    DeleteTempFiles(scratch);
     return result;
 }

@@ -1,4 +1,4 @@
-// TJob::ChangeName: a job's new name given to its backup folder, its files and its log folder.
+// A job's new name given to its backup folder, its files and its log folder.
 #include "operations/JobRename.h"
 
 #include "base/Placeholders.h"
@@ -9,9 +9,10 @@
 #include "jobs/JobPaths.h"
 #include "jobs/uJob.h"
 #include "logs/RunLog.h"
-#include "platform/JobRunLock.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/process/JobRunLock.h"
 #include "storage/DestinationIdentity.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ bool renameLocalJobFile(TJob& job, const QString& newName)
 // job file. A step that has succeeded is kept when a later one fails.
 bool renameWithStorage(TJob& job, const QString& newName)
 {
-    const TStorageConnectionResult connection = job.ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(job);
     if (!connection.error.isEmpty())
         AddEvent(ConnectionErrorLine(job, connection));
     if (!connection.ok())
@@ -57,10 +58,9 @@ bool renameWithStorage(TJob& job, const QString& newName)
     const QString newFolder = JobNamedPath(destination, newName);
     const QString jobFileSuffix = QStringLiteral(".kxj");
     bool renamed = false;
-    if (!newFolder.isEmpty() &&
-        job.FileOperation(atRenameRemoteFolder, newFolder, backupFolder, 0, false) == orSuccess &&
-        job.FileOperation(atRenameRemoteFile, newFolder + jobFileSuffix, backupFolder + jobFileSuffix, 0,
-                          false) == orSuccess) {
+    if (!newFolder.isEmpty() && RenameStorageFolder(job, backupFolder, newFolder, 0, false) == orSuccess &&
+        RenameStorageFile(job, backupFolder + jobFileSuffix, newFolder + jobFileSuffix, 0, false) ==
+            orSuccess) {
         const QString oldLogs = JobLogFolder(job);
         const QString newLogs = JobNamedPath(job.JobOptions.Logging.PathForLogFiles, newName);
         // The logs follow when they can; a failure here does not hold the rename back.
@@ -73,21 +73,21 @@ bool renameWithStorage(TJob& job, const QString& newName)
 
 } // namespace
 
-bool TJob::ChangeName(const QString& newName)
+bool ChangeName(TJob& job, const QString& newName)
 {
     // Every path below is built from both names: neither may lead out of its folder.
-    if (!IsValidJobName(newName) || !IsValidJobName(stJobName)) {
-        AddEvent(JobNameUnusableText(*this, IsValidJobName(newName) ? stJobName : newName));
+    if (!IsValidJobName(newName) || !IsValidJobName(job.stJobName)) {
+        AddEvent(JobNameUnusableText(job, IsValidJobName(newName) ? job.stJobName : newName));
         return false;
     }
-    if (LastJobResult.EndTime.load() == 0)
-        return renameLocalJobFile(*this, newName);
-    JobStatus = jsRunning;
-    JobOperation = joRename;
-    OptionsToJobOptions();
-    const bool renamed = renameWithStorage(*this, newName);
-    DisconnectFromStorage();
-    SetStatus(jsNone);
+    if (job.LastJobResult.EndTime.load() == 0)
+        return renameLocalJobFile(job, newName);
+    job.JobStatus = jsRunning;
+    job.JobOperation = joRename;
+    job.OptionsToJobOptions();
+    const bool renamed = renameWithStorage(job, newName);
+    DisconnectFromStorage(job);
+    job.SetStatus(jsNone);
     return renamed;
 }
 
@@ -98,7 +98,7 @@ TJobRenameOutcome RenameJob(TJobCatalogue& catalogue, TJob& job, const QString& 
     if (!job.isIdle() || !runLock.tryLock())
         return rnJobRunning;
     const QString oldName = job.stJobName;
-    if (!job.ChangeName(newName))
+    if (!ChangeName(job, newName))
         return rnFailed;
     catalogue.SaveJobRenamed(oldName, newName);
     AddEvent(

@@ -8,8 +8,8 @@
 #include "jobs/JobPaths.h"
 #include "jobs/uJob.h"
 #include "logs/RunLog.h"
-#include "platform/AskingUser.h"
-#include "platform/JobRunLock.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/process/JobRunLock.h"
 #include "storage/DestinationIdentity.h"
 #include "storage/StorageConnection.h"
 
@@ -46,7 +46,7 @@ void BeginBackupRun(TJob& job)
     AddEvent(FillPlaceholders(job.Translate(QStringLiteral("Starting the \"%s\" backup.")), {job.stJobName}));
 }
 
-void StartBackupWorker(TJob& job, std::unique_ptr<TJobRunLock> lock,
+void StartRunWorker(TJob& job, std::unique_ptr<TJobRunLock> lock,
                        std::function<void(const std::function<void()>& releaseLock)> run)
 {
     std::thread([&job, lock = std::move(lock), run = std::move(run)]() mutable {
@@ -83,7 +83,7 @@ void LogSeparatorLine(TJob& job)
 
 QString TRunLifecycle::T(const char* text) const
 {
-    return job.Translate(QString::fromUtf8(text));
+    return JobText(job, text);
 }
 
 void TRunLifecycle::Start()
@@ -94,7 +94,7 @@ void TRunLifecycle::Start()
 QString TRunLifecycle::Open(QString& errorText)
 {
     Start();
-    job.AddEventtoBackupHistory(T("Starting the backup."), false);
+    AddEventtoBackupHistory(job, T("Starting the backup."), false);
     const bool acceptNewDestination = job.AcceptNewDestination.exchange(false);
     QString storageFolder = Connect(errorText);
     if (errorText.isEmpty()) {
@@ -114,7 +114,7 @@ void TRunLifecycle::EnsureLogFolder()
 
 QString TRunLifecycle::Connect(QString& errorLine)
 {
-    const TStorageConnectionResult connection = job.ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(job);
     if (connection.error.isEmpty()) {
         errorLine.clear();
         return connection.folder;
@@ -125,7 +125,7 @@ QString TRunLifecycle::Connect(QString& errorLine)
 
 void TRunLifecycle::PrepareConnected()
 {
-    job.DeleteTempFiles();
+    DeleteTempFiles(job);
     MakePathForAskingUser(JobTempFolder(job));
     job.CurrentBackupSize = 0;
     job.CurrentBackupFilesProcessed = 0;
@@ -139,7 +139,7 @@ void TRunLifecycle::Cancelled()
     const QString line = T(texts[kind][0]);
     LogLine(job, line);
     AddEvent(FillPlaceholders(T(texts[kind][1]), {job.stJobName}));
-    job.AddEventtoBackupHistory(line, false);
+    AddEventtoBackupHistory(job, line, false);
     job.LastJobResult.Cancelled = true;
 }
 
@@ -148,15 +148,15 @@ void TRunLifecycle::CloseConnected()
     if (kind == rkBackup && !job.LastJobResult.Cancelled && job.JobStatus.load() != jsCancelling)
         RememberDestinationIdentity(job);
     LogLine(job, T("Removing the temporary files."));
-    job.DeleteTempFiles();
-    job.DisconnectFromStorage();
+    DeleteTempFiles(job);
+    DisconnectFromStorage(job);
     SaveRunLogAndPrune(job, start);
 }
 
 void TRunLifecycle::ConnectionFailed(const QString& errorText)
 {
     LogLine(job, T("Backup is cancelled."));
-    job.AddEventtoBackupHistory(T("Backup is cancelled.") + ' ' + errorText, false);
+    AddEventtoBackupHistory(job, T("Backup is cancelled.") + ' ' + errorText, false);
     AddEvent(FillPlaceholders(T("\"%s\" backup is cancelled:"), {job.stJobName}) + ' ' + errorText);
     SaveRunLogAndPrune(job, start);
     job.LastJobResult.Cancelled = true;

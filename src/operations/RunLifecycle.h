@@ -26,12 +26,13 @@ void ResetRunResult(TJob& job);
 // backup.".
 void BeginBackupRun(TJob& job);
 
-// Runs `run` on a worker thread of its own, which holds the job's run lock until `run` calls the
-// function it is given (just before the job goes idle). An error that escapes the run ends it: the
-// lock goes, the error is counted, the events log gets "Error occured in job "%s": %s" and, last, the
-// job becomes idle.
-void StartBackupWorker(TJob& job, std::unique_ptr<TJobRunLock> lock,
-                       std::function<void(const std::function<void()>& releaseLock)> run);
+// The one way a run of any kind (backup, restore, verification, image recovery) leaves the caller's
+// thread: runs `run` on a worker thread of its own, in the job's language, which holds the job's run
+// lock until `run` calls the function it is given (just before the job goes idle). An error that escapes the
+// run ends it: the lock goes, the error is counted, the events log gets "Error occured in job "%s": %s" and,
+// last, the job becomes idle.
+void StartRunWorker(TJob& job, std::unique_ptr<TJobRunLock> lock,
+                    std::function<void(const std::function<void()>& releaseLock)> run);
 
 // The line of hyphens that sets the sections of a backup run's log apart, and its logging.
 QString RunSeparatorText();

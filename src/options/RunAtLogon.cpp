@@ -2,7 +2,7 @@
 
 #include "events/EventsLog.h"
 #include "i18n/Translate.h"
-#include "platform/Autorun.h"
+#include "platform/desktop/Autorun.h"
 
 bool SetAutorun(bool on, const QString& program)
 {

@@ -4,11 +4,11 @@
 #include "events/EventsLog.h"
 #include "i18n/Translate.h"
 #include "options/RunAtLogon.h"
-#include "platform/AskingUser.h"
-#include "platform/Autorun.h"
-#include "platform/ConfigurationFile.h"
-#include "platform/StandardFolders.h"
-#include "platform/SystemLanguage.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/desktop/Autorun.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/desktop/SystemLanguage.h"
+#include "platform/fs/ConfigurationFile.h"
 
 #include <QFile>
 #include <QProcessEnvironment>

@@ -150,12 +150,12 @@ TDateTime NearestPastTaskBefore(const TSchedulingSettings& schedule, const TSche
     return start ? start->toDateTime() : 0;
 }
 
-bool TJob::IsScheduledXDaysFromNow(qint32 DaysCount) const
+bool IsScheduledXDaysFromNow(const TJob& job, qint32 DaysCount)
 {
-    return IsScheduledXDaysFrom(SchedulingSettings, DaysCount, TScheduleMoment::current());
+    return IsScheduledXDaysFrom(job.SchedulingSettings, DaysCount, TScheduleMoment::current());
 }
 
-TDateTime TJob::GetDateTimeOfNearestPastTask() const
+TDateTime GetDateTimeOfNearestPastTask(const TJob& job)
 {
-    return NearestPastTaskBefore(SchedulingSettings, TScheduleMoment::current());
+    return NearestPastTaskBefore(job.SchedulingSettings, TScheduleMoment::current());
 }

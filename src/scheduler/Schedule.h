@@ -43,3 +43,7 @@ std::optional<TScheduleMoment> NearestPastStart(const TSchedulingSettings& sched
 // timetable entries are ignored; the entries may be in any order.
 std::optional<TScheduleMoment> NextScheduledStart(const TSchedulingSettings& schedule,
                                                   const TScheduleMoment& now);
+
+// The same questions for a job at the program clock's current moment.
+bool IsScheduledXDaysFromNow(const TJob& job, qint32 DaysCount);
+TDateTime GetDateTimeOfNearestPastTask(const TJob& job);

@@ -2,7 +2,7 @@
 
 #include "base/AppState.h"
 #include "i18n/Translate.h"
-#include "platform/PowerControl.h"
+#include "platform/desktop/PowerControl.h"
 #include "scheduler/Scheduler.h"
 
 TShutdownCountdown::TShutdownCountdown(TScheduler& scheduler, TPowerControl& power)

@@ -5,11 +5,11 @@
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob.h"
 #include "logs/RunLog.h"
-#include "platform/AskingUser.h"
-#include "platform/FileSystemIdentity.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/SmbPath.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/fs/FileSystemIdentity.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/smb/SmbPath.h"
 
 #include <QFileInfo>
 #include <QSettings>

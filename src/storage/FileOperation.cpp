@@ -1,10 +1,11 @@
-// TJob::FileOperation: one operation on the storage with logging, progress, cancel and retries.
-#include "jobs/uJob.h"
+// One operation on the storage with logging, progress, cancel and retries, and the named steps.
+#include "storage/FileOperation.h"
+
 #include "logs/RunLog.h"
-#include "platform/CopyFile.h"
-#include "platform/FileSystem.h"
-#include "platform/SmbPath.h"
-#include "platform/uForceDeleteShell.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/uForceDeleteShell.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/BackupCopy.h"
 #include "storage/StorageAccess.h"
 #include "storage/StorageError.h"
@@ -40,7 +41,7 @@ public:
     // A copy worker's own session for share paths (the job's session serves the run's thread only).
     TFileSystem* share;
 
-    QString tr(const char* text) const { return job.Translate(QString::fromLatin1(text)); }
+    QString tr(const char* text) const { return JobText(job, text); }
     void log(const QString& text)
     {
         if (task)
@@ -401,36 +402,90 @@ public:
 
 } // namespace
 
-TOperationResult TJob::FileOperation(TFileOperationType csOperationType, const QString& csstrLocal,
-                                     const QString& csstrRemote, qint32 RetryCount, bool LogError)
+TOperationResult FileOperation(TJob& job, TFileOperationType csOperationType, const QString& csstrLocal,
+                               const QString& csstrRemote, qint32 RetryCount, bool LogError)
 {
-    CancelCurrentFileOperation = 0;
-    CurrentFileOperationType = csOperationType;
-    CurrentFileOperationProgress = 0;
-    LastCopyChecksum.reset();
+    job.CancelCurrentFileOperation = 0;
+    job.CurrentFileOperationType = csOperationType;
+    job.CurrentFileOperationProgress = 0;
+    job.LastCopyChecksum.reset();
     const bool fromLocal = csOperationType == atCopyFromLocalToRemoteFile ||
                            csOperationType == atCopyFromLocalToRemoteFileThroughTempFolder;
-    CurrentFileOperationPath.set(fromLocal ? csstrLocal : csstrRemote);
+    job.CurrentFileOperationPath.set(fromLocal ? csstrLocal : csstrRemote);
 
-    TFileOperationRun run(*this, LogError);
+    TFileOperationRun run(job, LogError);
     if (csOperationType == atCopyFromLocalToRemoteFileThroughTempFolder &&
         !run.startCopyIntoPlace(csstrLocal)) {
-        CurrentFileOperationProgress = 0;
+        job.CurrentFileOperationProgress = 0;
         return orERROR_LocalAccess;
     }
     const TOperationResult result = run.attempts(csOperationType, csstrLocal, csstrRemote, RetryCount);
     if (result == orERROR_LocalAccess) {
-        CurrentFileOperationProgress = 0;
+        job.CurrentFileOperationProgress = 0;
         return result;
     }
 
     // Times of earlier copies that were set later and failed are reported with the next operation.
     int accessError = 0;
     if (TFileSystem* remoteFs = run.access.fileSystemFor(csstrRemote, accessError))
-        LogDeferredFailures(*this, *remoteFs, false);
+        LogDeferredFailures(job, *remoteFs, false);
 
-    CancelCurrentFileOperation = 0;
+    job.CancelCurrentFileOperation = 0;
     return result;
+}
+
+TOperationResult CopyToStorage(TJob& job, const QString& local, const QString& remote, qint32 retries,
+                               bool logError)
+{
+    return FileOperation(job, atCopyFromLocalToRemoteFile, local, remote, retries, logError);
+}
+
+TOperationResult CopyToStorageThroughTempName(TJob& job, const QString& source, const QString& remote,
+                                              qint32 retries, bool logError)
+{
+    return FileOperation(job, atCopyFromLocalToRemoteFileThroughTempFolder, source, remote, retries,
+                         logError);
+}
+
+TOperationResult FetchFromStorage(TJob& job, const QString& remote, const QString& local, qint32 retries,
+                                  bool logError)
+{
+    return FileOperation(job, atCopyFromRemoteToLocalFile, local, remote, retries, logError);
+}
+
+TOperationResult CreateStorageFolder(TJob& job, const QString& folder, qint32 retries, bool logError)
+{
+    return FileOperation(job, atCreateRemoteFolder, QString(), folder, retries, logError);
+}
+
+TOperationResult RemoveStorageFile(TJob& job, const QString& file, qint32 retries, bool logError)
+{
+    return FileOperation(job, atRemoveRemoteFile, QString(), file, retries, logError);
+}
+
+TOperationResult RemoveStorageFolder(TJob& job, const QString& folder, qint32 retries, bool logError)
+{
+    return FileOperation(job, atRemoveRemoteNotEmptyFolder, QString(), folder, retries, logError);
+}
+
+TOperationResult RenameStorageFolder(TJob& job, const QString& folder, const QString& newPath, qint32 retries,
+                                     bool logError)
+{
+    return FileOperation(job, atRenameRemoteFolder, newPath, folder, retries, logError);
+}
+
+TOperationResult RenameStorageFile(TJob& job, const QString& file, const QString& newPath, qint32 retries,
+                                   bool logError)
+{
+    return FileOperation(job, atRenameRemoteFile, newPath, file, retries, logError);
+}
+
+bool CancelRunUnlessDone(TJob& job, TOperationResult result)
+{
+    if (result == orSuccess)
+        return true;
+    job.JobStatus = jsCancelling;
+    return false;
 }
 
 void RunBackupCopy(TJob& job, TBackupCopy& copy, TFileSystem* share)

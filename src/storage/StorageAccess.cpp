@@ -1,9 +1,9 @@
 #include "storage/StorageAccess.h"
 
-#include "platform/FileSystemLocal.h"
-#include "platform/SmbContext.h"
-#include "platform/SmbFileSystem.h"
-#include "platform/SmbPath.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/smb/SmbContext.h"
+#include "platform/smb/SmbFileSystem.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/StorageError.h"
 #include "storage/uNetworkFuncs.h"
 

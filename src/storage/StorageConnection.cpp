@@ -1,11 +1,11 @@
-// TJob::ConnectToStorage and TJob::DisconnectFromStorage: access to the job's backup destination.
+// The job's connection to its storage: access to the job's backup destination.
 #include "storage/StorageConnection.h"
 
 #include "jobs/JobNames.h"
 #include "logs/RunLog.h"
-#include "platform/FileSystem.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/SmbPath.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/StorageAccess.h"
 #include "storage/StorageError.h"
 #include "storage/StorageHelpers.h"
@@ -42,64 +42,65 @@ QString ConnectionErrorLine(const TJob& job, const TStorageConnectionResult& con
     return job.Translate(QStringLiteral("ERROR:")) + ' ' + connection.error;
 }
 
-TStorageConnectionResult TJob::ConnectToStorage()
+TStorageConnectionResult ConnectToStorage(TJob& job)
 {
     TStorageConnectionResult result;
-    CurrentFileOperationType = atNone;
-    CurrentFileOperationPath.clear();
+    job.CurrentFileOperationType = atNone;
+    job.CurrentFileOperationPath.clear();
     // Every run, removal, rename and import reaches the storage through here.
-    if (!IsValidJobName(stJobName))
-        return refusedName(*this);
+    if (!IsValidJobName(job.stJobName))
+        return refusedName(job);
 
-    if (DestinationType == dtExternalDevice) {
-        LogLine(*this, Translate(QStringLiteral("Connecting to the external drive. Directory:")) + ' ' +
-                           DestinationPath);
+    if (job.DestinationType == dtExternalDevice) {
+        LogLine(job, job.Translate(QStringLiteral("Connecting to the external drive. Directory:")) + ' ' +
+                         job.DestinationPath);
         TStorageAccess access;
         int error = 0;
-        result = storageFolderOrError(*this, DestinationPath, access.fileSystemFor(DestinationPath, error));
-    } else if (DestinationType == dtNetwork) {
-        LogLine(*this,
-                Translate(QStringLiteral("Connecting to the network. Directory:")) + ' ' + DestinationPath);
-        NetworkConnection.reset(new TNetworkPathConnection());
-        if (NetworkConnection->Connect(DestinationPath, Destination_NetworkUsername,
-                                       Destination_NetworkPassword)) {
-            TStorageAccess access(NetworkConnection.get());
+        result =
+            storageFolderOrError(job, job.DestinationPath, access.fileSystemFor(job.DestinationPath, error));
+    } else if (job.DestinationType == dtNetwork) {
+        LogLine(job, job.Translate(QStringLiteral("Connecting to the network. Directory:")) + ' ' +
+                         job.DestinationPath);
+        job.NetworkConnection.reset(new TNetworkPathConnection());
+        if (job.NetworkConnection->Connect(job.DestinationPath, job.Destination_NetworkUsername,
+                                           job.Destination_NetworkPassword)) {
+            TStorageAccess access(job.NetworkConnection.get());
             int error = 0;
-            result =
-                storageFolderOrError(*this, DestinationPath, access.fileSystemFor(DestinationPath, error));
+            result = storageFolderOrError(job, job.DestinationPath,
+                                          access.fileSystemFor(job.DestinationPath, error));
         } else {
-            const QString lastError = NetworkConnection->LastError();
-            LogError(*this, lastError);
+            const QString lastError = job.NetworkConnection->LastError();
+            LogError(job, lastError);
             result.error = lastError;
             if (lastError.contains(QStringLiteral("Multiple connections to"))) {
-                LogLine(*this, QStringLiteral("***** ") +
-                                   Translate(QStringLiteral(
-                                       "Try to use the IP address of the remote server (instead of the "
-                                       "hostname) in the UNC path. For example: \\\\IP_Address\\folder\\")));
-                LastJobResult.Log.append(QString());
-                result.error = Translate(QStringLiteral("Read the log for details."));
+                LogLine(job, QStringLiteral("***** ") +
+                                 job.Translate(QStringLiteral(
+                                     "Try to use the IP address of the remote server (instead of the "
+                                     "hostname) in the UNC path. For example: \\\\IP_Address\\folder\\")));
+                job.LastJobResult.Log.append(QString());
+                result.error = job.Translate(QStringLiteral("Read the log for details."));
             }
-            NetworkConnection.reset();
+            job.NetworkConnection.reset();
         }
     }
     return result;
 }
 
-void TJob::DisconnectFromStorage()
+void DisconnectFromStorage(TJob& job)
 {
-    LogLine(*this, Translate(QStringLiteral("Disconnecting from device.")));
+    LogLine(job, job.Translate(QStringLiteral("Disconnecting from device.")));
     // Files removed or replaced on a local volume are freed on a thread of their own: done before the
     // volume is let go (a reference still held would keep it busy).
     TLocalFileSystem::instance().finishDeferred();
-    if (DestinationType == dtNetwork && NetworkConnection) {
-        if (TFileSystem* fileSystem = NetworkConnection->fileSystem())
-            LogDeferredFailures(*this, *fileSystem, true);
+    if (job.DestinationType == dtNetwork && job.NetworkConnection) {
+        if (TFileSystem* fileSystem = job.NetworkConnection->fileSystem())
+            LogDeferredFailures(job, *fileSystem, true);
         try {
-            if (NetworkConnection->Connected())
-                NetworkConnection->Disconnect(false);
+            if (job.NetworkConnection->Connected())
+                job.NetworkConnection->Disconnect(false);
         } catch (const TStorageError& e) {
-            LogError(*this, WithoutLineBreaks(e.message()));
+            LogError(job, WithoutLineBreaks(e.message()));
         }
-        NetworkConnection.reset();
+        job.NetworkConnection.reset();
     }
 }

@@ -2,7 +2,7 @@
 
 #include "jobs/uJob.h"
 #include "logs/RunLog.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/FileSystem.h"
 
 #include <cstring>
 

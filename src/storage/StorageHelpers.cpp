@@ -1,8 +1,8 @@
 #include "storage/StorageHelpers.h"
 
 #include "jobs/JobNames.h"
-#include "platform/FileSystem.h"
-#include "platform/SmbPath.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/StorageAccess.h"
 
 #include <algorithm>

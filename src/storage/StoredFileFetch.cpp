@@ -1,8 +1,8 @@
 #include "storage/StoredFileFetch.h"
 
 #include "logs/RunLog.h"
-#include "platform/CopyFile.h"
-#include "platform/FileSystem.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/FileSystem.h"
 #include "storage/StorageAccess.h"
 #include "storage/StorageHelpers.h"
 

@@ -2,9 +2,9 @@
 
 #include "jobs/uJob.h"
 
-#include "platform/SmbContext.h"
-#include "platform/SmbFileSystem.h"
-#include "platform/SmbPath.h"
+#include "platform/smb/SmbContext.h"
+#include "platform/smb/SmbFileSystem.h"
+#include "platform/smb/SmbPath.h"
 #include "storage/StorageError.h"
 
 #include <cerrno>

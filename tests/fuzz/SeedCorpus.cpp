@@ -11,7 +11,7 @@
 #include "jobs/JobCatalogue.h"
 #include "jobs/JobFiles.h"
 #include "options/uOptions.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/FuzzSupport.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 // The network path forms the storage layer takes ("//server/share", "smb://host:port/share",
 // "\\server\share"): a normalised path normalises to itself and names the same server, port, share
 // and folder as the path it came from.
-#include "platform/SmbPath.h"
+#include "platform/smb/SmbPath.h"
 #include "support/FuzzSupport.h"
 
 namespace {

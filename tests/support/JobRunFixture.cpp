@@ -3,7 +3,7 @@
 #include "base/Clock.h"
 #include "events/EventsLog.h"
 #include "options/uOptions.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/SmbDestination.h"
 #include "support/TestEnvironment.h"
 

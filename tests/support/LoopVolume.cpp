@@ -1,6 +1,6 @@
 #include "support/LoopVolume.h"
 
-#include "platform/MountTable.h"
+#include "platform/fs/MountTable.h"
 
 #include <QDir>
 #include <QFile>

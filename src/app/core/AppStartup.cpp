@@ -7,10 +7,10 @@
 #include "i18n/TranslationFile.h"
 #include "jobs/JobCatalogue.h"
 #include "options/uOptions.h"
-#include "platform/AskingUser.h"
-#include "platform/Autorun.h"
-#include "platform/ProcessPriority.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/desktop/Autorun.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/process/ProcessPriority.h"
 
 #include <QDir>
 #include <QFile>

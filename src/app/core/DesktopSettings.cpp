@@ -1,7 +1,7 @@
 #include "app/core/DesktopSettings.h"
 
 #include "app/core/WindowLayout.h"
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #include "app/core/InstanceHandOver.h"
 
-#include "platform/AskingUser.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/AskingUser.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <QDeadlineTimer>
 #include <QLocalServer>

@@ -4,7 +4,7 @@
 #include "i18n/Translate.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/JobNames.h"
-#include "platform/JobRunLock.h"
+#include "platform/process/JobRunLock.h"
 #include "storage/DestinationIdentity.h"
 
 #include <QFile>

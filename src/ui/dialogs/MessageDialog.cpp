@@ -13,8 +13,8 @@ namespace {
 
 struct THookState
 {
-    QQueue<std::function<int(const MessageDialogHook::TShownMessage&)>> answers;
-    std::optional<int> answerAll;
+    QQueue<std::function<TModalResult(const MessageDialogHook::TShownMessage&)>> answers;
+    std::optional<TModalResult> answerAll;
     QList<MessageDialogHook::TShownMessage> shown;
 };
 
@@ -25,10 +25,10 @@ THookState& hook()
 }
 
 // The answer the hook gives for the next box, after recording it; none when the box is to be shown.
-std::optional<int> hookedAnswer(const MessageDialogHook::TShownMessage& message)
+std::optional<TModalResult> hookedAnswer(const MessageDialogHook::TShownMessage& message)
 {
     THookState& state = hook();
-    std::optional<int> answer;
+    std::optional<TModalResult> answer;
     if (!state.answers.isEmpty())
         answer = state.answers.dequeue()(message);
     else
@@ -74,12 +74,12 @@ QMessageBox::Icon kindIcon(TMessageKind kind)
 
 } // namespace
 
-int ShowMessageDialog(const QString& text, TMessageKind kind, TMessageButtons buttons, int helpContext,
-                      QWidget* parent)
+TModalResult ShowMessageDialog(const QString& text, TMessageKind kind, TMessageButtons buttons,
+                               int helpContext, QWidget* parent)
 {
     Q_UNUSED(helpContext);
     const QString caption = kindCaption(kind);
-    if (const std::optional<int> answer = hookedAnswer({text, caption, kind, buttons, false}))
+    if (const std::optional<TModalResult> answer = hookedAnswer({text, caption, kind, buttons, false}))
         return *answer;
 
     QMessageBox box(kindIcon(kind), caption, text, QMessageBox::NoButton, parent);
@@ -134,17 +134,17 @@ void ShowPlainMessage(const QString& text, QWidget* parent)
 
 namespace MessageDialogHook {
 
-void answerNext(int result)
+void answerNext(TModalResult result)
 {
     hook().answers.enqueue([result](const TShownMessage&) { return result; });
 }
 
-void answerNextWith(std::function<int(const TShownMessage&)> answer)
+void answerNextWith(std::function<TModalResult(const TShownMessage&)> answer)
 {
     hook().answers.enqueue(std::move(answer));
 }
 
-void answerAll(int result)
+void answerAll(TModalResult result)
 {
     hook().answerAll = result;
 }

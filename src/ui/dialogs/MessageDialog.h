@@ -25,21 +25,24 @@ enum TMessageButtons
     mbReplaceKeepBothSkip // what to do with files in the way; Enter and Escape keep both
 };
 
-// The results a box returns.
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
-constexpr int mrYes = 6;
-constexpr int mrNo = 7;
-constexpr int mrReplace = 20;
-constexpr int mrKeepBoth = 21;
-constexpr int mrSkip = 22;
+// The results a box returns (the values are those the program has always used).
+enum TModalResult
+{
+    mrOk = 1,
+    mrCancel = 2,
+    mrYes = 6,
+    mrNo = 7,
+    mrReplace = 20,
+    mrKeepBoth = 21,
+    mrSkip = 22
+};
 
 // Shows `text` (already translated and composed by the caller) in a modal box whose caption is the
 // translated name of its kind ("Warning", "Error", "Information", "Confirm"), with translated
 // buttons; returns the result of the button that closed it (any other way of closing: mrCancel).
 // `helpContext` is kept for the callers that pass one; the box has no help.
-int ShowMessageDialog(const QString& text, TMessageKind kind, TMessageButtons buttons, int helpContext = 0,
-                      QWidget* parent = nullptr);
+TModalResult ShowMessageDialog(const QString& text, TMessageKind kind, TMessageButtons buttons,
+                               int helpContext = 0, QWidget* parent = nullptr);
 
 // The plain message box of refusals and notices: the application title as caption, no icon, OK.
 void ShowPlainMessage(const QString& text, QWidget* parent = nullptr);
@@ -55,13 +58,13 @@ struct TShownMessage
 };
 
 // The next box is not shown: it returns `result` at once. Answers are used in the order given.
-void answerNext(int result);
+void answerNext(TModalResult result);
 // The next box is not shown: `answer` is called with it (a test acts there, as a user would before
 // pressing a button) and returns the result.
-void answerNextWith(std::function<int(const TShownMessage&)> answer);
+void answerNextWith(std::function<TModalResult(const TShownMessage&)> answer);
 // Every box without a queued answer returns `result` instead of being shown (tests that must never
 // block on a box); clearAnswers() switches it off again.
-void answerAll(int result);
+void answerAll(TModalResult result);
 void clearAnswers();
 // The boxes answered through the hook, oldest first.
 QList<TShownMessage> shown();

@@ -8,6 +8,7 @@ class QTimeEdit;
 
 class TfrmAddTime : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmAddTime(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmAddTime)

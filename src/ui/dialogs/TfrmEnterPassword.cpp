@@ -1,9 +1,10 @@
 #include "ui/dialogs/TfrmEnterPassword.h"
 
 #include "i18n/Translate.h"
+#include "ui/widgets/DialogButtons.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,16 +25,13 @@ TfrmEnterPassword::TfrmEnterPassword(QWidget* parent)
     btOK->setDefault(true);
     btCancel->setAutoDefault(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QDialogButtonBox* buttons = DialogButtons(this, btOK, btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbPassword);
     layout->addWidget(edPassword);
     layout->addWidget(chShowPassword);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     edPassword->setMinimumWidth(300);
 

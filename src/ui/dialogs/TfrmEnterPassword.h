@@ -10,6 +10,7 @@ class QPushButton;
 
 class TfrmEnterPassword : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmEnterPassword(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmEnterPassword)

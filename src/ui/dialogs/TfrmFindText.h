@@ -12,6 +12,7 @@ class QPushButton;
 
 class TfrmFindText : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmFindText(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmFindText)

@@ -9,6 +9,7 @@ class QPushButton;
 
 class TfrmListViewer : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmListViewer(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmListViewer)

@@ -1,8 +1,9 @@
 #include "ui/dialogs/TfrmNewBackupJob.h"
 
 #include "i18n/Translate.h"
+#include "ui/widgets/DialogButtons.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,10 +30,7 @@ TfrmNewBackupJob::TfrmNewBackupJob(QWidget* parent)
     btOK->setDefault(true);
     btCancel->setAutoDefault(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QDialogButtonBox* buttons = DialogButtons(this, btOK, btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbJobName);
     layout->addWidget(edJobName);
@@ -41,7 +39,7 @@ TfrmNewBackupJob::TfrmNewBackupJob(QWidget* parent)
     layout->addWidget(rbFilesAndFolders);
     layout->addWidget(rbDriveBackup);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     edJobName->setMinimumWidth(420);
 

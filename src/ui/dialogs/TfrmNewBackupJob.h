@@ -9,6 +9,7 @@ class QRadioButton;
 
 class TfrmNewBackupJob : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmNewBackupJob(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmNewBackupJob)

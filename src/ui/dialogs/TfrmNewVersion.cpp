@@ -2,11 +2,13 @@
 
 #include "i18n/Translate.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "ui/widgets/DialogButtons.h"
 #include "ui/widgets/NamedWidget.h"
 #include "update/uNewVersionCheck.h"
 #include "update/UpdateDownload.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,15 +43,12 @@ TfrmNewVersion::TfrmNewVersion(TNewVersionServices services, QWidget* parent)
     message->addWidget(imIcon);
     message->addSpacing(10);
     message->addWidget(lbText, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btUpdateNow);
-    buttons->addWidget(btCancel);
+    QDialogButtonBox* buttons = DialogButtons(this, btUpdateNow, btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(message);
     layout->addWidget(pbDownload);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btUpdateNow, &QPushButton::clicked, this, &TfrmNewVersion::btUpdateNowClick);

@@ -27,6 +27,7 @@ struct TNewVersionServices
 
 class TfrmNewVersion : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmNewVersion(TNewVersionServices services, QWidget* parent = nullptr);
     ~TfrmNewVersion() override;

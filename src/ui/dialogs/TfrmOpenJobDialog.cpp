@@ -3,8 +3,10 @@
 #include "base/Placeholders.h"
 #include "i18n/Translate.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "ui/widgets/DialogButtons.h"
 #include "ui/widgets/FileChooser.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,16 +47,13 @@ TfrmOpenJobDialog::TfrmOpenJobDialog(QWidget* parent)
     path->addWidget(lbJobFile);
     path->addWidget(edJobFile, 1);
     path->addWidget(btBrowse);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btImport);
-    buttons->addWidget(btCancel);
+    QDialogButtonBox* buttons = DialogButtons(this, btImport, btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbInfo);
     layout->addSpacing(6);
     layout->addLayout(path);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     edJobFile->setMinimumWidth(380);
 
     connect(btBrowse, &QPushButton::clicked, this, &TfrmOpenJobDialog::btBrowseClick);

@@ -8,6 +8,7 @@ class QPushButton;
 
 class TfrmOpenJobDialog : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmOpenJobDialog(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmOpenJobDialog)

@@ -5,11 +5,13 @@
 #include "options/OptionsChecks.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/TfrmPassword.h"
+#include "ui/widgets/DialogButtons.h"
 #include "ui/widgets/FolderChooser.h"
 #include "ui/widgets/NamedWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,13 +86,10 @@ TfrmOptions::TfrmOptions(TfrmPassword& passwordDialog, QWidget* parent)
     btCancel = MakeNamed<QPushButton>(this, "btCancel");
     btOK->setDefault(true);
     btCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QDialogButtonBox* buttons = DialogButtons(this, btOK, btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(600, 460);
 
     connect(chProtectConfiguration, &QCheckBox::toggled, this, &TfrmOptions::chProtectConfigurationClick);

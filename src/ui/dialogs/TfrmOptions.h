@@ -17,6 +17,7 @@ class TfrmPassword;
 
 class TfrmOptions : public QDialog
 {
+    Q_OBJECT
 public:
     // `passwordDialog` sets the configuration password.
     explicit TfrmOptions(TfrmPassword& passwordDialog, QWidget* parent = nullptr);

@@ -10,6 +10,7 @@ class TShutdownCountdown;
 
 class TfrmPCshutdownDialog : public QDialog
 {
+    Q_OBJECT
 public:
     // Connects itself to the countdown's callbacks: Opened shows it modeless on top and centred,
     // Changed shows the seconds left, Closed hides it.

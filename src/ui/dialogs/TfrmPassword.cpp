@@ -2,10 +2,11 @@
 
 #include "i18n/Translate.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "ui/widgets/DialogButtons.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,14 +38,11 @@ TfrmPassword::TfrmPassword(QWidget* parent)
     fields->addWidget(Label2, 1, 0);
     fields->addWidget(Edit2, 1, 1);
     fields->addWidget(CheckBox1, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button1);
+    QDialogButtonBox* buttons = DialogButtons(this, Button2, Button1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     Edit1->setMinimumWidth(260);
 

@@ -10,6 +10,7 @@ class QPushButton;
 
 class TfrmPassword : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmPassword(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmPassword)

@@ -1,8 +1,9 @@
 #include "ui/dialogs/TfrmQueryInput.h"
 
 #include "i18n/Translate.h"
+#include "ui/widgets/DialogButtons.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,15 +31,12 @@ TfrmQueryInput::TfrmQueryInput(const QString& caption, const QString& prompt, co
     Button1->setDefault(true);
     Button2->setAutoDefault(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QDialogButtonBox* buttons = DialogButtons(this, Button1, Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(Edit1);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);

@@ -8,6 +8,7 @@ class QPushButton;
 
 class TfrmQueryInput : public QDialog
 {
+    Q_OBJECT
 public:
     TfrmQueryInput(const QString& caption, const QString& prompt, const QString& value,
                    QWidget* parent = nullptr);

@@ -3,10 +3,12 @@
 #include "base/Placeholders.h"
 #include "i18n/Translate.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "ui/widgets/DialogButtons.h"
 #include "ui/widgets/FileChooser.h"
 #include "ui/widgets/NamedWidget.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,14 +47,11 @@ TfrmRecoverVolume::TfrmRecoverVolume(TChecks checks, QWidget* parent)
     fields->addWidget(cbVolume, 1, 1);
     fields->addWidget(lbRecoveryTarget, 2, 0);
     fields->addLayout(target, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QDialogButtonBox* buttons = DialogButtons(this, btOK, btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cbVolume, &QComboBox::currentIndexChanged, this,

@@ -14,6 +14,7 @@ class QPushButton;
 
 class TfrmRecoverVolume : public QDialog
 {
+    Q_OBJECT
 public:
     struct TChecks
     {

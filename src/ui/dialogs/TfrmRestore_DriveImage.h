@@ -12,6 +12,7 @@ class QPushButton;
 
 class TfrmRestore_DriveImage : public QDialog
 {
+    Q_OBJECT
 public:
     struct TActions
     {

@@ -14,6 +14,7 @@ class TfrmFindText;
 
 class TfrmLog : public QDialog
 {
+    Q_OBJECT
 public:
     explicit TfrmLog(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmLog)

@@ -5,7 +5,7 @@
 #include "jobs/JobCatalogue.h"
 #include "jobs/JobNames.h"
 #include "logs/RunLog.h"
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 #include "scheduler/RunControl.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/mainwindow/TfrmMainOstrinBackup.h"

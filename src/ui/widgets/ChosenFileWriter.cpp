@@ -1,7 +1,7 @@
 #include "ui/widgets/ChosenFileWriter.h"
 
 #include "i18n/Translate.h"
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 #include "ui/dialogs/MessageDialog.h"
 
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The computer's drives for a drive image job: a checkable list of the mounted volumes to image, and a
 // drop-down to choose the volume the images go to. A drive is named by its mount point.
-#include "platform/BlockVolumes.h"
+#include "platform/fs/BlockVolumes.h"
 
 #include <QComboBox>
 #include <QStringList>

@@ -2,7 +2,8 @@
 
 #include "base/Placeholders.h"
 #include "i18n/Translate.h"
-#include "platform/SmbPath.h"
+#include "platform/smb/SmbPath.h"
+#include "ui/widgets/BackgroundWork.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -269,22 +270,14 @@ void TfrmFolderChooser::runInBackground(std::function<Result()> work, std::funct
 {
     ++pendingRequests;
     updateOkButton();
-    const QPointer<TfrmFolderChooser> self(this);
     const quint64 started = generation;
-    std::thread([self, started, work = std::move(work), done = std::move(done)] {
-        const Result result = work();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, started, done, result] {
-                if (!self)
-                    return;
-                --self->pendingRequests;
-                if (started == self->generation)
-                    done(result);
-                self->updateOkButton();
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    RunThenCallback<Result>(this, std::move(work),
+                            [this, started, done = std::move(done)](const Result& result) {
+                                --pendingRequests;
+                                if (started == generation)
+                                    done(result);
+                                updateOkButton();
+                            });
 }
 
 void TfrmFolderChooser::ShowShares()

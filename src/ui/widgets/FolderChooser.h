@@ -4,7 +4,7 @@
 // and their folders, with the caller's user name and password, and returns a "//server/share/folder"
 // path. Network listings run on a worker thread; their errors show inside the dialog.
 // Tests queue the next answers through FolderChooserHook instead of showing it.
-#include "platform/SmbBrowsing.h"
+#include "platform/smb/SmbBrowsing.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "ui/widgets/SourceTreeModel.h"
 
 #include "i18n/Translate.h"
-#include "platform/DirectoryListing.h"
-#include "platform/MountTable.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/fs/DirectoryListing.h"
+#include "platform/fs/MountTable.h"
 
 #include <QApplication>
 #include <QDir>

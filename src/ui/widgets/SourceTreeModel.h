@@ -3,7 +3,7 @@
 // root of the file system) and, below each, the file system. A folder is listed on a worker thread
 // the first time it is expanded; links to folders are shown but never entered. Check states come from
 // the selection, which holds the checked items as a job's source list.
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 #include "ui/widgets/SourceTreeSelection.h"
 
 #include <QAbstractItemModel>

@@ -1,7 +1,7 @@
 #include "ui/widgets/SourceTreeSelection.h"
 
 #include "jobs/JobSettingsChecks.h"
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "ui/wizards/DriveImageDestinationPage.h"
 
 #include "i18n/Translate.h"
-#include "platform/SmbPath.h"
+#include "platform/smb/SmbPath.h"
 #include "ui/dialogs/TfrmPassword.h"
 #include "ui/widgets/DriveList.h"
 #include "ui/widgets/FolderChooser.h"

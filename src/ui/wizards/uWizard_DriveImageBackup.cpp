@@ -99,9 +99,9 @@ TfrmWizard_DriveImageBackup::TfrmWizard_DriveImageBackup(TfrmAddTime& addTime, Q
 
     connect(btBack, &QPushButton::clicked, this, &TfrmWizard_DriveImageBackup::btBackClick);
     connect(btNext, &QPushButton::clicked, this, &TfrmWizard_DriveImageBackup::btNextClick);
-    connect(btDone, &QToolButton::clicked, this, [this] { btDoneClick(1); });
-    connect(acSave, &QAction::triggered, this, [this] { btDoneClick(1); });
-    connect(acSaveAndRun, &QAction::triggered, this, [this] { btDoneClick(2); });
+    connect(btDone, &QToolButton::clicked, this, [this] { btDoneClick(wrSave); });
+    connect(acSave, &QAction::triggered, this, [this] { btDoneClick(wrSave); });
+    connect(acSaveAndRun, &QAction::triggered, this, [this] { btDoneClick(wrSaveAndRun); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -146,7 +146,7 @@ void TfrmWizard_DriveImageBackup::ControlsToJob(TJob_DriveImage& job)
     job.SchedulingSettings.LastModificationDateTime = Now();
 }
 
-int TfrmWizard_DriveImageBackup::ShowModalResult()
+TWizardResult TfrmWizard_DriveImageBackup::ShowModalResult()
 {
     FormShow();
     exec();
@@ -155,7 +155,7 @@ int TfrmWizard_DriveImageBackup::ShowModalResult()
 
 void TfrmWizard_DriveImageBackup::FormShow()
 {
-    resultCode = 0;
+    resultCode = wrCancelled;
     btBack->setText(Translate(QStringLiteral("Back")));
     btNext->setText(Translate(QStringLiteral("Next")));
     btDone->setText(Translate(QStringLiteral("Save")));
@@ -211,7 +211,7 @@ void TfrmWizard_DriveImageBackup::btBackClick()
         ShowPage(cpWizard->currentIndex() - 1);
 }
 
-void TfrmWizard_DriveImageBackup::btDoneClick(int result)
+void TfrmWizard_DriveImageBackup::btDoneClick(TWizardResult result)
 {
     if (cpWizard->currentIndex() != pgScheduler)
         return;

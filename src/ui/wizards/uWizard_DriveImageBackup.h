@@ -2,7 +2,9 @@
 // The three-page wizard in which the user creates or edits a drive image job: the volumes to image,
 // where the images go, and when the job runs. One instance lives for the life of the program; the
 // caller prepares it (ClearControls, and JobToControls for an edit), sets the caption, shows it and,
-// on 1 or 2, calls ControlsToJob and saves the job.
+// on wrSave or wrSaveAndRun, calls ControlsToJob and saves the job.
+#include "ui/wizards/WizardResult.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -36,8 +38,8 @@ public:
     // Set by the main window while an existing job is edited; cleared by ClearControls.
     bool EditingJob = false;
 
-    // Shows the wizard modally: 0 cancelled, 1 "Save", 2 "Save && Run".
-    int ShowModalResult();
+    // Shows the wizard modally and says how it was closed.
+    TWizardResult ShowModalResult();
 
 private:
     enum TPage
@@ -51,11 +53,11 @@ private:
     void ShowPage(int index);
     void btNextClick();
     void btBackClick();
-    void btDoneClick(int result);
+    void btDoneClick(TWizardResult result);
     bool CheckCurrentPage();
     void showPageTitle();
 
-    int resultCode = 0;
+    TWizardResult resultCode = wrCancelled;
 
     QLabel* lbPageTitle;
     QStackedWidget* cpWizard;

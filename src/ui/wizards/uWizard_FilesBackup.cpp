@@ -90,9 +90,9 @@ TfrmWizard_FilesBackup::TfrmWizard_FilesBackup(TfrmAddTime& addTime, TfrmListVie
 
     connect(btBack, &QPushButton::clicked, this, &TfrmWizard_FilesBackup::btBackClick);
     connect(btNext, &QPushButton::clicked, this, &TfrmWizard_FilesBackup::btNextClick);
-    connect(btDone, &QToolButton::clicked, this, [this] { btDoneClick(1); });
-    connect(acSave, &QAction::triggered, this, [this] { btDoneClick(1); });
-    connect(acSaveAndRun, &QAction::triggered, this, [this] { btDoneClick(2); });
+    connect(btDone, &QToolButton::clicked, this, [this] { btDoneClick(wrSave); });
+    connect(acSave, &QAction::triggered, this, [this] { btDoneClick(wrSave); });
+    connect(acSaveAndRun, &QAction::triggered, this, [this] { btDoneClick(wrSaveAndRun); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     TranslateCaptions();
@@ -140,7 +140,7 @@ QString TfrmWizard_FilesBackup::GetDuplicatedNamesOfFoldersOrFiles() const
     return ::GetDuplicatedNamesOfFoldersOrFiles(cardWizard_Sources->CheckedPaths());
 }
 
-int TfrmWizard_FilesBackup::ShowModalResult()
+TWizardResult TfrmWizard_FilesBackup::ShowModalResult()
 {
     FormShow();
     exec();
@@ -164,7 +164,7 @@ void TfrmWizard_FilesBackup::TranslateCaptions()
 
 void TfrmWizard_FilesBackup::FormShow()
 {
-    resultCode = 0;
+    resultCode = wrCancelled;
     TranslateCaptions();
 }
 
@@ -195,7 +195,7 @@ void TfrmWizard_FilesBackup::btBackClick()
         ShowPage(cpWizard->currentIndex() - 1);
 }
 
-void TfrmWizard_FilesBackup::btDoneClick(int code)
+void TfrmWizard_FilesBackup::btDoneClick(TWizardResult code)
 {
     if (cpWizard->currentIndex() != pgScheduler)
         return;

@@ -1,7 +1,10 @@
 #pragma once
 // The wizard in which the user creates or edits a files-and-folders job: what to back up, where, how and
 // when. One instance lives for the life of the program; the caller prepares it (ClearControls, and
-// JobToControls for an edit), sets the caption, shows it and, on 1 or 2, calls ControlsToJob and saves.
+// JobToControls for an edit), sets the caption, shows it and, on wrSave or wrSaveAndRun, calls ControlsToJob
+// and saves.
+#include "ui/wizards/WizardResult.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -21,6 +24,7 @@ class TWizardSchedulePage;
 
 class TfrmWizard_FilesBackup : public QDialog
 {
+    Q_OBJECT
 public:
     TfrmWizard_FilesBackup(TfrmAddTime& addTime, TfrmListViewer& listViewer, QWidget* parent = nullptr);
     ~TfrmWizard_FilesBackup() override;
@@ -44,8 +48,8 @@ public:
     // Set by the main window while an existing job is edited; cleared by ClearControls.
     bool EditingJob = false;
 
-    // Shows the wizard modally: 0 cancelled, 1 "Save", 2 "Save && Run".
-    int ShowModalResult();
+    // Shows the wizard modally and says how it was closed.
+    TWizardResult ShowModalResult();
 
 private:
     enum TPage
@@ -61,9 +65,9 @@ private:
     void ShowPage(int index);
     void btNextClick();
     void btBackClick();
-    void btDoneClick(int code);
+    void btDoneClick(TWizardResult result);
 
-    int resultCode = 0;
+    TWizardResult resultCode = wrCancelled;
 
     QLabel* lbPageTitle;
     QStackedWidget* cpWizard;

@@ -11,6 +11,7 @@ class QSpinBox;
 
 class TFilesWizardBackupTypePage : public QWidget
 {
+    Q_OBJECT
 public:
     explicit TFilesWizardBackupTypePage(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TFilesWizardBackupTypePage)

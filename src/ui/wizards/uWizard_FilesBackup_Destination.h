@@ -13,6 +13,7 @@ class TfrmPassword;
 
 class TFilesWizardDestinationPage : public QWidget
 {
+    Q_OBJECT
 public:
     explicit TFilesWizardDestinationPage(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TFilesWizardDestinationPage)

@@ -12,6 +12,7 @@ class TfrmListViewer;
 
 class TFilesWizardSourcesPage : public QWidget
 {
+    Q_OBJECT
 public:
     TFilesWizardSourcesPage(TfrmListViewer& listViewer, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TFilesWizardSourcesPage)

@@ -4,8 +4,8 @@
 #include "cli/CliApp.h"
 #include "events/EventsLog.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/JobRunLock.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/process/JobRunLock.h"
 #include "support/CliRunner.h"
 #include "support/TestEnvironment.h"
 

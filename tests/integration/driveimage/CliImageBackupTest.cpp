@@ -3,7 +3,7 @@
 
 #include "cli/CliApp.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <QDir>
 

@@ -5,8 +5,8 @@
 #include "base/Clock.h"
 #include "cli/CliApp.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/JobRunLock.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/process/JobRunLock.h"
 #include "support/CliRunner.h"
 
 #include <QDir>

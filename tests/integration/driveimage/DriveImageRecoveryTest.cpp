@@ -4,7 +4,7 @@
 
 #include "driveimage/DriveImageRecovery.h"
 #include "events/EventsLog.h"
-#include "platform/MountTable.h"
+#include "platform/fs/MountTable.h"
 #include "support/LoopVolume.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"

@@ -4,7 +4,7 @@
 
 #include "events/EventsLog.h"
 #include "jobs/JobPaths.h"
-#include "platform/FileSystemIdentity.h"
+#include "platform/fs/FileSystemIdentity.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 #include "support/TmpfsMount.h"

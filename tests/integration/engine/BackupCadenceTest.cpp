@@ -1,7 +1,7 @@
 // Full and incremental runs: the first full copy, the full-every cadence, the catalogs of each backup
 // and the retention of old backups; the main path also through an SMB share.
-#include "EngineTestSupport.h"
-#include "RestoreTestSupport.h"
+#include "support/EngineTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "options/uOptions.h"
 #include "support/MissingFacility.h"

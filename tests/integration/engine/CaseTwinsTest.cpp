@@ -1,7 +1,7 @@
 // Source names that differ only in letter case, backed up to a storage that ignores case (the test
 // smbd with Samba's default case handling, a FAT drive) and to one that does not: every run and every
 // restore point must hand back only the content each name had, never a twin's.
-#include "RestoreTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "base/Clock.h"
 #include "support/MissingFacility.h"

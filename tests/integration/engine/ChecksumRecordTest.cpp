@@ -1,6 +1,6 @@
 // Each backup run records, beside its catalogs, the size and checksum of every file it copied; the
 // checksums are those of the stored copies, on a local disk and on a share.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "engine/ChecksumFile.h"
 #include "support/MissingFacility.h"

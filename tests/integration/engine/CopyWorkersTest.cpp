@@ -2,13 +2,13 @@
 // exactly what a run that copies every file itself does; and a run with several workers that is
 // paused and then cancelled midway leaves nothing half written, so that the next run restores whole; on a
 // local storage and on a share.
-#include "RestoreTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "base/Clock.h"
 #include "engine/CatalogFile.h"
 #include "engine/ChecksumFile.h"
 #include "engine/CopyPool.h"
-#include "platform/CopyFile.h"
+#include "platform/fs/CopyFile.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 

@@ -1,11 +1,11 @@
 // A local destination stays tied to the drive it was on. The drives here are RAM disks mounted inside
 // another one that plays the system disk: a drive that is not mounted leaves its empty mount point
 // there, and a run must not fill it.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "cli/CliApp.h"
-#include "platform/FileSystemIdentity.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/fs/FileSystemIdentity.h"
 #include "support/CliRunner.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"

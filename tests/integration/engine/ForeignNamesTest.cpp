@@ -1,6 +1,6 @@
 // A start flag and restore points on the storage that name folders outside the job's backup (a damaged
 // or foreign remote job file): the next run renames and removes only subfolders of its own backup.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "engine/CatalogFile.h"
 #include "options/uOptions.h"

@@ -1,13 +1,15 @@
 // A job named ".." (the name a storage file "...kxj" gives, or a damaged jobs list) cannot make an
 // import, run, restore point listing, rename or removal write or delete anything outside its folders.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "engine/RestorePoints.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob_DriveImage.h"
+#include "logs/RunLog.h"
 #include "operations/JobImport.h"
+#include "operations/JobRename.h"
 #include "options/uOptions.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -62,17 +64,17 @@ TEST_F(HostileJobNameTest, NothingOutsideTheJobsFoldersIsWrittenOrDeleted)
     EXPECT_EQ(ReadRestorePointList(*job).Status, TRestorePointList::rsNotConnected);
     // As if it had finished a run: rename and removal would act on its storage folder.
     job->LastJobResult.EndTime = Now();
-    EXPECT_FALSE(job->ChangeName("Renamed"));
+    EXPECT_FALSE(ChangeName(*job, "Renamed"));
     EXPECT_EQ(job->stJobName, "..");
     EXPECT_FALSE(job->Remove());
-    job->DeleteTempFiles();
+    DeleteTempFiles(*job);
     TJob_DriveImage image("..");
     image.DestinationPath = destinationFolder;
     EXPECT_FALSE(image.Remove());
     // Nor does a good job take such a name.
     original.LastJobResult.EndTime = Now();
     for (const char* name : {".", "..", "line\nbreak"})
-        EXPECT_FALSE(original.ChangeName(name)) << name;
+        EXPECT_FALSE(ChangeName(original, name)) << name;
 
     EXPECT_EQ(tree(base), before);
     EXPECT_EQ(tree(dataParent), dataBefore);

@@ -2,13 +2,14 @@
 // at every run, a folder that loses a file and gains another), each point's tree as `ls` and the core
 // read it, and restores limited with --only that bring back exactly the chosen items as they were at
 // that point and write nothing else. Local and SMB destinations.
-#include "RestoreTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "cli/CliApp.h"
 #include "engine/PointContentsReading.h"
 #include "engine/RestorePoints.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/StandardFolders.h"
+#include "logs/RunLog.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/CliRunner.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
@@ -202,7 +203,7 @@ TEST_P(ItemRestoreTest, PointContentsHoldTheTreeOfThePointInOrder)
     EXPECT_EQ(contents.storageFolderOf(changing), points.at(1)); // its copy of the second run
     EXPECT_EQ(contents.storageFolderOf(contents.find("Data/Folder/a.txt")), points.at(0));
     EXPECT_EQ(contents.fileCount(), 5);
-    job->DeleteTempFiles();
+    DeleteTempFiles(*job);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, ItemRestoreTest,

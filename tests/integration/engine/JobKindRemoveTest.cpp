@@ -1,7 +1,7 @@
 // Removing a job's backups through the job's base, as the command line does, reaches each kind's own
 // removal: a files job takes its folder with it, a drive image job leaves its versions to the image
 // tool and, keeping no number of versions, hands nothing over.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "jobs/uJob_DriveImage.h"
 #include "support/TestEnvironment.h"

@@ -1,12 +1,12 @@
 // A mirror keeps one checksums file for all its copies, brought up to date by each run; verification
 // and restore of the mirror check against it. On a local disk and on a share.
-#include "EngineTestSupport.h"
-#include "RestoreTestSupport.h"
+#include "support/EngineTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "cli/CliApp.h"
 #include "engine/ChecksumFile.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/CliRunner.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 // Mirror runs: the storage follows the sources, deletes exactly what the previous run recorded, and a
 // changed backup type starts the backup over; also removing a job's backups.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"

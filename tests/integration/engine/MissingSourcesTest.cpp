@@ -1,6 +1,6 @@
 // Sources that are missing, come and go, or cannot be read: what is unknown is never treated as
 // deleted, and the closing messages count what happened.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "options/uOptions.h"
 #include "support/TestEnvironment.h"

@@ -1,5 +1,5 @@
 // Pausing a run that copies a large file holds the copy where it is, and resuming finishes it intact.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "support/TestEnvironment.h"
 

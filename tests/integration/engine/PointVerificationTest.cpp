@@ -1,14 +1,14 @@
 // Verifying a restore point: an incremental chain of three points whose stored copies are damaged in
 // three ways (one bit flipped, one file cut short, one deleted), on a local disk and on a share; and a
 // backup without checksums, which is unverifiable but not faulty.
-#include "EngineTestSupport.h"
-#include "RestoreTestSupport.h"
+#include "support/EngineTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "engine/ChecksumFile.h"
 #include "engine/PointVerification.h"
 #include "engine/RestorePoints.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/CliRunner.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"

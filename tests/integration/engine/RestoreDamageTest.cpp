@@ -1,12 +1,12 @@
 // A restore from a partly damaged backup gives back every file it can, byte-identical, names each one
 // it cannot in one ERROR line, and ends with its summary; only a storage that stays out of reach or a
 // full output drive end it early. Driven through zorvanbackup-cli's restore, as a user would.
-#include "EngineTestSupport.h"
-#include "RestoreTestSupport.h"
+#include "support/EngineTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "cli/CliApp.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/CliRunner.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"

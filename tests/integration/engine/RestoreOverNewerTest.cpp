@@ -1,11 +1,11 @@
 // A restore into a folder that holds files: older or equal ones are replaced, but a file newer than its
 // restored copy and different from it is only replaced, kept beside or left as `--existing` says, and the
 // log names it.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "cli/CliApp.h"
 #include "jobs/JobCatalogue.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/CliRunner.h"
 #include "support/TestEnvironment.h"
 

@@ -1,14 +1,14 @@
 // Restores from hand-built backup layouts: the chain of full and incremental points, deletions, the
 // mirror, unfinished backups, the preparation's failures and the closing of a run.
-#include "RestoreTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "base/Clock.h"
 #include "engine/RestoreRun.h"
 #include "events/EventsLog.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/JobFiles.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/JobRunLock.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/process/JobRunLock.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 // Catalog entries come from the storage and may be damaged or hostile: a restore never writes, creates
 // or deletes anything outside the output folder. Each refused entry gets an "ERROR:" line and is
 // counted, and the restore goes on with the next entry.
-#include "RestoreTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "support/TestEnvironment.h"
 

@@ -4,10 +4,10 @@
 // is taken at every run, and at the end every kept restore point is restored into an empty folder and
 // compared with the snapshot of its run: paths, contents, last-write times and permission bits.
 // Set ZORVAN_ROUNDTRIP_SEED to replay a failing seed.
-#include "RestoreTestSupport.h"
+#include "support/RestoreTestSupport.h"
 
 #include "base/Clock.h"
-#include "platform/CopyFile.h"
+#include "platform/fs/CopyFile.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 

@@ -1,12 +1,13 @@
 // The copies of a backup run read again from the storage and checked against the checksums the run
 // computed while writing them: a copy damaged after the run is named as an error of the run, on a
 // local disk and on a share; and the option turns the check on in a real run.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "base/PathJoin.h"
 #include "engine/ChecksumFile.h"
 #include "engine/PointVerification.h"
 #include "engine/VerificationRun.h"
+#include "storage/StorageConnection.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 
@@ -52,7 +53,7 @@ TEST_P(RunCopiesVerificationTest, ACopyDamagedAfterTheRunIsOneErrorOfTheRun)
     big[9 * 1024 * 1024 + 1] = char(big[9 * 1024 * 1024 + 1] ^ 0x10);
     writeFile(storedPath(full + "/Docs/big.bin"), big);
 
-    const TStorageConnectionResult connection = job->ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(*job);
     ASSERT_TRUE(connection.ok());
     const QString folder = JoinPath(connection.folder, full);
     QList<qint64> seen;
@@ -75,7 +76,7 @@ TEST_P(RunCopiesVerificationTest, ACopyDamagedAfterTheRunIsOneErrorOfTheRun)
     job->LastJobResult.Log.clear();
     job->LastJobResult.ErrorsCount = 0;
     VerifyCopiesAfterRun(*job, folder, recorded);
-    job->DisconnectFromStorage();
+    DisconnectFromStorage(*job);
     EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 1);
     EXPECT_EQ(logCount("ERROR:"), 1);
     EXPECT_TRUE(logLineWith("ERROR:").contains("damaged")) << logLineWith("ERROR:").toStdString();

@@ -1,6 +1,6 @@
 // What a run takes from the sources: extension filters, hidden files, excluded folders, the temporary
 // folder, the fixed skip list, links and special files, and names that differ only in letter case.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "options/uOptions.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 // A storage that refuses writes (pause and resume, pause and cancel, cancel at once) and the next run's
 // handling of the unfinished backup it leaves behind.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include "base/Clock.h"
 #include "events/EventsLog.h"

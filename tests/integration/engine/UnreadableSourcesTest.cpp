@@ -3,7 +3,7 @@
 // unknown, not deleted: every backup type keeps its stored copies and a restore gives the earlier state.
 #include "cli/CliApp.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/CliRunner.h"
 #include "support/TestEnvironment.h"
 #include "support/WithoutPrivileges.h"

@@ -4,7 +4,7 @@
 #include "cli/CliApp.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "scheduler/Timetable.h"
 #include "support/CliRunner.h"
 #include "support/TestEnvironment.h"

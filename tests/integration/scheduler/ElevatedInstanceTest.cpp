@@ -1,7 +1,7 @@
 // The program restarted with administrator rights, through the elevation command (replaced here by one
 // that acts as pkexec does once the user has answered), works on the asking user's folders and leaves
 // everything it writes there to that user, so that the ordinary program goes on with it.
-#include "platform/ElevationCommand.h"
+#include "platform/desktop/ElevationCommand.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 

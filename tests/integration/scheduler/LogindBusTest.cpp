@@ -1,7 +1,7 @@
 // The logind clients against a private D-Bus daemon with a test peer that answers as
 // org.freedesktop.login1 would: Inhibit hands out a pipe's write end, PowerOff accepts or refuses.
-#include "platform/PowerControlLogind.h"
-#include "platform/SleepInhibitorDBus.h"
+#include "platform/desktop/PowerControlLogind.h"
+#include "platform/desktop/SleepInhibitorDBus.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 

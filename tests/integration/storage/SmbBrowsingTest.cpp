@@ -1,5 +1,5 @@
 // Listing the shares of a real Samba server and the folders of a share, as the folder chooser does.
-#include "platform/SmbBrowsing.h"
+#include "platform/smb/SmbBrowsing.h"
 #include "support/MissingFacility.h"
 #include "support/SmbServer.h"
 

@@ -1,12 +1,13 @@
 // Storage access over a real Samba server started by the test fixture.
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/CopyFile.h"
-#include "platform/FileSystem.h"
-#include "platform/FileSystemLocal.h"
-#include "platform/SmbFileSystem.h"
-#include "platform/SmbHelperFileSystem.h"
-#include "platform/SmbHelperService.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/FileSystemLocal.h"
+#include "platform/smb/SmbFileSystem.h"
+#include "platform/smb/SmbHelperFileSystem.h"
+#include "platform/smb/SmbHelperService.h"
 #include "storage/BackupCopy.h"
+#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
 #include "storage/uNetworkFuncs.h"
 #include "support/MissingFacility.h"
@@ -66,7 +67,7 @@ protected:
         job->Destination_NetworkPassword = server->password();
         job->JobOptions.Processing.IfDestinationNotAvailable_Wait_Sec = 0;
         job->JobOptions.General.PathForTempFiles = TestEnvironment::makeFolder("temp");
-        const QString root = job->ConnectToStorage().folder;
+        const QString root = ConnectToStorage(*job).folder;
         EXPECT_EQ(root, job->DestinationPath + "/Job");
         remote = job->DestinationPath;
         local = server->shareFolder() + '/' + name;
@@ -161,7 +162,7 @@ TEST_F(SmbStorage, ConnectToStorageLogsAndCounts)
     job.DestinationPath = server->shareUrl();
     job.Destination_NetworkUsername = server->user();
     job.Destination_NetworkPassword = "wrong";
-    const TStorageConnectionResult result = job.ConnectToStorage();
+    const TStorageConnectionResult result = ConnectToStorage(job);
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.error.startsWith("Invalid password: ")) << result.error;
     EXPECT_EQ(ConnectionErrorLine(job, result), "ERROR: " + result.error);
@@ -173,15 +174,15 @@ TEST_F(SmbStorage, ConnectToStorageLogsAndCounts)
     job.LastJobResult.Log.clear();
     job.Destination_NetworkPassword = server->password();
     job.DestinationPath = server->shareUrl() + "/not-there";
-    EXPECT_EQ(job.ConnectToStorage().error, "The directory does not exist: " + job.DestinationPath);
+    EXPECT_EQ(ConnectToStorage(job).error, "The directory does not exist: " + job.DestinationPath);
     EXPECT_EQ(job.LastJobResult.ErrorsCount.load(), 2);
     ASSERT_TRUE(job.NetworkConnection);
-    job.DisconnectFromStorage();
+    DisconnectFromStorage(job);
     EXPECT_FALSE(job.NetworkConnection);
 
     job.DestinationPath = "\\\\127.0.0.1:" + QString::number(server->port()) + "\\share\\";
-    EXPECT_EQ(job.ConnectToStorage().folder, server->shareUrl() + "/Job");
-    job.DisconnectFromStorage();
+    EXPECT_EQ(ConnectToStorage(job).folder, server->shareUrl() + "/Job");
+    DisconnectFromStorage(job);
 }
 
 // Both ways of copying onto the share: a new file written under its name, and a backup's copy written
@@ -212,7 +213,7 @@ void SmbStorage::copiesKeepContentTimeAndReadOnly(TFileOperationType kind)
         if (size == 1)
             ::chmod(QFile::encodeName(source + '/' + name).constData(), 0444);
 
-        ASSERT_EQ(job->FileOperation(kind, source + '/' + name, remote + '/' + name, 0, true), orSuccess)
+        ASSERT_EQ(FileOperation(*job, kind, source + '/' + name, remote + '/' + name, 0, true), orSuccess)
             << JoinedLog(*job);
         EXPECT_EQ(TestEnvironment::readFile(local + '/' + name), content);
         // The checksum covers exactly what was written, also the chunks the second session wrote.
@@ -230,8 +231,7 @@ void SmbStorage::copiesKeepContentTimeAndReadOnly(TFileOperationType kind)
         EXPECT_EQ((onShare.st_mode & 0200) == 0, size == 1) << "read-only travels as the attribute";
 
         const QString back = source + "/back-" + name;
-        ASSERT_EQ(job->FileOperation(atCopyFromRemoteToLocalFile, back, remote + '/' + name, 0, true),
-                  orSuccess);
+        ASSERT_EQ(FetchFromStorage(*job, remote + '/' + name, back, 0, true), orSuccess);
         EXPECT_EQ(TestEnvironment::readFile(back), content);
         ASSERT_TRUE(job->LastCopyChecksum.has_value());
         EXPECT_EQ(TContentChecksum::toHex(job->LastCopyChecksum->digest), expected.hex()) << size;
@@ -247,30 +247,28 @@ void SmbStorage::copiesKeepContentTimeAndReadOnly(TFileOperationType kind)
     // the attribute has to go first.
     job->LastJobResult.Log.clear();
     TestEnvironment::writeFile(source + "/newer", "newer");
-    ASSERT_EQ(job->FileOperation(kind, source + "/newer", remote + "/f1.bin", 0, true), orSuccess)
+    ASSERT_EQ(FileOperation(*job, kind, source + "/newer", remote + "/f1.bin", 0, true), orSuccess)
         << JoinedLog(*job);
     EXPECT_TRUE(LogTexts(*job).contains("Removing the read-only attribute: " + remote + "/f1.bin"));
     EXPECT_EQ(TestEnvironment::readFile(local + "/f1.bin"), QByteArray("newer"));
     EXPECT_EQ(entriesOf(local).filter(QStringLiteral(".part")), QStringList());
     EXPECT_TRUE(entriesOf(job->JobOptions.General.PathForTempFiles).isEmpty());
-    job->DisconnectFromStorage();
+    DisconnectFromStorage(*job);
 }
 
 TEST_F(SmbStorage, FolderAndRenameOperations)
 {
     QString remote, local;
     auto job = connectedJob(remote, local);
-    EXPECT_EQ(job->FileOperation(atCreateRemoteFolder, QString(), remote + "/a/b/c", 0, true), orSuccess);
+    EXPECT_EQ(CreateStorageFolder(*job, remote + "/a/b/c", 0, true), orSuccess);
     EXPECT_TRUE(QFileInfo(local + "/a/b/c").isDir());
     TestEnvironment::writeFile(local + "/a/b/c/file.txt", "x");
     TestEnvironment::writeFile(local + "/a/top.txt", "y");
     ::chmod(QFile::encodeName(local + "/a/top.txt").constData(), 0444);
 
-    EXPECT_EQ(
-        job->FileOperation(atRenameRemoteFile, remote + "/a/renamed.txt", remote + "/a/top.txt", 0, true),
-        orSuccess);
+    EXPECT_EQ(RenameStorageFile(*job, remote + "/a/top.txt", remote + "/a/renamed.txt", 0, true), orSuccess);
     EXPECT_TRUE(QFile::exists(local + "/a/renamed.txt"));
-    EXPECT_EQ(job->FileOperation(atRenameRemoteFolder, remote + "/moved", remote + "/a", 0, true), orSuccess);
+    EXPECT_EQ(RenameStorageFolder(*job, remote + "/a", remote + "/moved", 0, true), orSuccess);
     EXPECT_TRUE(QFile::exists(local + "/moved/b/c/file.txt"));
     EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 0) << JoinedLog(*job);
 
@@ -290,23 +288,22 @@ TEST_F(SmbStorage, FolderAndRenameOperations)
     };
     for (const auto& c : failing) {
         job->LastJobResult.ErrorsCount = 0;
-        EXPECT_EQ(job->FileOperation(c.kind, c.to, c.from, 1, true), orERROR_RemoteAccess)
+        EXPECT_EQ(FileOperation(*job, c.kind, c.to, c.from, 1, true), orERROR_RemoteAccess)
             << c.from << " " << c.to;
         EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 2);
     }
 
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteFile, QString(), remote + "/moved/renamed.txt", 0, true),
-              orSuccess);
+    EXPECT_EQ(RemoveStorageFile(*job, remote + "/moved/renamed.txt", 0, true), orSuccess);
     EXPECT_TRUE(
         LogTexts(*job).contains("Removing the read-only attribute: " + remote + "/moved/renamed.txt"));
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteEmptyFolder, QString(), remote + "/moved", 0, true), orSuccess)
+    EXPECT_EQ(FileOperation(*job, atRemoveRemoteEmptyFolder, QString(), remote + "/moved", 0, true),
+              orSuccess)
         << "the forced delete takes what the plain removal leaves";
     EXPECT_FALSE(QFileInfo::exists(local + "/moved"));
     TestEnvironment::writeFile(local + "/full/x/y/z.txt", "z");
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteNotEmptyFolder, QString(), remote + "/full", 0, true),
-              orSuccess);
+    EXPECT_EQ(RemoveStorageFolder(*job, remote + "/full", 0, true), orSuccess);
     EXPECT_FALSE(QFileInfo::exists(local + "/full"));
-    job->DisconnectFromStorage();
+    DisconnectFromStorage(*job);
 }
 
 TEST_F(SmbStorage, ReadOnlyShareFailsEveryAttempt)
@@ -317,18 +314,17 @@ TEST_F(SmbStorage, ReadOnlyShareFailsEveryAttempt)
     job.Destination_NetworkUsername = server->user();
     job.Destination_NetworkPassword = server->password();
     job.JobOptions.General.PathForTempFiles = TestEnvironment::makeFolder("temp");
-    ASSERT_EQ(job.ConnectToStorage().folder, server->readOnlyShareUrl() + "/Job");
+    ASSERT_EQ(ConnectToStorage(job).folder, server->readOnlyShareUrl() + "/Job");
     const QString source = TestEnvironment::makeFolder("rosrc");
     TestEnvironment::writeFile(source + "/f", "data");
-    EXPECT_EQ(job.FileOperation(atCopyFromLocalToRemoteFile, source + "/f", server->readOnlyShareUrl() + "/f",
-                                2, true),
+    EXPECT_EQ(CopyToStorage(job, source + "/f", server->readOnlyShareUrl() + "/f", 2, true),
               orERROR_RemoteAccess);
     const QStringList log = LogTexts(job);
     EXPECT_EQ(CountStartingWith(log, "ERROR: System Error.  Code: 13.Permission denied"), 3)
         << log.join('\n');
     EXPECT_EQ(CountStartingWith(log, "Retry after 0 seconds."), 2);
     EXPECT_EQ(entriesOf(server->readOnlyFolder()), QStringList());
-    job.DisconnectFromStorage();
+    DisconnectFromStorage(job);
 }
 
 TEST_F(SmbStorage, CancelDuringALargeCopyLeavesNoFile)
@@ -344,14 +340,13 @@ TEST_F(SmbStorage, CancelDuringALargeCopyLeavesNoFile)
             std::this_thread::yield();
         job->Cancel();
     });
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, source + "/big", remote + "/big", 3, true),
-              orERROR_RemoteAccess);
+    EXPECT_EQ(CopyToStorage(*job, source + "/big", remote + "/big", 3, true), orERROR_RemoteAccess);
     done = true;
     window.join();
     EXPECT_LT(job->CurrentFileOperationProgress.load(), 100);
     EXPECT_EQ(CountStartingWith(LogTexts(*job), "ERROR: System Error.  Code: 125."), 1) << JoinedLog(*job);
     EXPECT_EQ(entriesOf(local), QStringList());
-    job->DisconnectFromStorage();
+    DisconnectFromStorage(*job);
 }
 
 TEST_F(SmbStorage, ServerStoppedThenBack)
@@ -362,10 +357,8 @@ TEST_F(SmbStorage, ServerStoppedThenBack)
     TestEnvironment::writeFile(source + "/f", "survives the outage");
 
     server->stop();
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, source + "/f", remote + "/f", 1, true),
-              orERROR_RemoteAccess);
-    EXPECT_EQ(job->FileOperation(atCreateRemoteFolder, QString(), remote + "/d", 0, true),
-              orERROR_RemoteAccess)
+    EXPECT_EQ(CopyToStorage(*job, source + "/f", remote + "/f", 1, true), orERROR_RemoteAccess);
+    EXPECT_EQ(CreateStorageFolder(*job, remote + "/d", 0, true), orERROR_RemoteAccess)
         << "an unreachable share is a missing volume";
     EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 3);
 
@@ -376,13 +369,12 @@ TEST_F(SmbStorage, ServerStoppedThenBack)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         server->start();
     });
-    const TOperationResult result =
-        job->FileOperation(atCopyFromLocalToRemoteFile, source + "/f", remote + "/f", 60, true);
+    const TOperationResult result = CopyToStorage(*job, source + "/f", remote + "/f", 60, true);
     admin.join();
     EXPECT_EQ(result, orSuccess) << JoinedLog(*job);
     EXPECT_EQ(TestEnvironment::readFile(local + "/f"), QByteArray("survives the outage"));
-    EXPECT_EQ(job->FileOperation(atCreateRemoteFolder, QString(), remote + "/d", 0, true), orSuccess);
-    job->DisconnectFromStorage();
+    EXPECT_EQ(CreateStorageFolder(*job, remote + "/d", 0, true), orSuccess);
+    DisconnectFromStorage(*job);
 }
 
 TEST_F(SmbStorage, DisconnectWaitsForOpenFilesThenLetsGo)
@@ -465,15 +457,13 @@ TEST_F(SmbStorage, TimesSetLaterAreAllInPlaceOrReported)
             TestEnvironment::writeFile(source + '/' + name, randomBytes(100 + i));
             const timespec times[2] = {{0, UTIME_OMIT}, {1500000000 + i, 0}};
             ::utimensat(AT_FDCWD, QFile::encodeName(source + '/' + name).constData(), times, 0);
-            ASSERT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, source + '/' + name,
-                                         remote + '/' + name, 0, true),
-                      orSuccess)
+            ASSERT_EQ(CopyToStorage(*job, source + '/' + name, remote + '/' + name, 0, true), orSuccess)
                 << JoinedLog(*job);
         }
         const QString last = QStringLiteral("n%1.bin").arg(count - 1);
         if (c.removeBeforeSettle)
             QFile::remove(local + '/' + last);
-        job->DisconnectFromStorage();
+        DisconnectFromStorage(*job);
 
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("n%1.bin").arg(i);
@@ -509,13 +499,11 @@ TEST_F(SmbStorage, LargeCopyOutlivesItsSecondSession)
     const QByteArray content = randomBytes(3 * kCopyChunkSize + 11);
     TestEnvironment::writeFile(source + "/big", content);
 
-    ASSERT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, source + "/big", remote + "/big", 1, true),
-              orSuccess)
-        << JoinedLog(*job);
+    ASSERT_EQ(CopyToStorage(*job, source + "/big", remote + "/big", 1, true), orSuccess) << JoinedLog(*job);
     EXPECT_EQ(CountStartingWith(LogTexts(*job), "Retry after"), 1) << JoinedLog(*job);
     EXPECT_EQ(TestEnvironment::readFile(local + "/big"), content);
     EXPECT_EQ(entriesOf(local), QStringList{"big"});
-    job->DisconnectFromStorage();
+    DisconnectFromStorage(*job);
 }
 
 // Two runs in one process, each with its own session on its own thread, work on the share at once.
@@ -529,13 +517,13 @@ TEST_F(SmbStorage, TwoSessionsOnTwoThreadsAtOnce)
         auto job = connectedJob(remote, local);
         for (int i = 0; i < 150; ++i) {
             const QString name = remote + QStringLiteral("/f%1").arg(i);
-            if (job->FileOperation(atCopyFromLocalToRemoteFile, source + "/f", name, 0, true) != orSuccess)
+            if (CopyToStorage(*job, source + "/f", name, 0, true) != orSuccess)
                 ++failures;
             TFileStat st;
             if (job->NetworkConnection->fileSystem()->stat(name, st) != 0 || st.size != 3000)
                 ++failures;
         }
-        job->DisconnectFromStorage();
+        DisconnectFromStorage(*job);
         EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 0) << folder.toStdString() << JoinedLog(*job);
     };
     std::thread first(work, QStringLiteral("first"));
@@ -596,5 +584,5 @@ TEST_F(SmbStorage, CopyWorkerCopiesThroughItsHelperSession)
     RunBackupCopy(*job, copy, &gone);
     EXPECT_EQ(copy.result, orERROR_RemoteAccess);
     EXPECT_EQ(entriesOf(local), (QStringList{"new", "old"}));
-    job->DisconnectFromStorage();
+    DisconnectFromStorage(*job);
 }

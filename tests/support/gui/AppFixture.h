@@ -3,7 +3,7 @@
 // settings, cache and runtime folders per test, the flags cleared, every message box answered OK unless
 // the test queues another answer.
 #include "app/ZorvanBackupProgram.h"
-#include "platform/InstanceLock.h"
+#include "platform/process/InstanceLock.h"
 
 #include <gtest/gtest.h>
 #include <QString>

@@ -1,8 +1,8 @@
 // The window program started through the elevation command (replaced by one that acts as pkexec does
 // once the user has answered) works on the asking user's folders, and everything it writes there,
 // the window layout included, belongs to that user afterwards.
-#include "platform/ElevationCommand.h"
-#include "platform/InstanceLock.h"
+#include "platform/desktop/ElevationCommand.h"
+#include "platform/process/InstanceLock.h"
 #include "support/CliRunner.h"
 #include "support/gui/AppFixture.h"
 #include "support/MissingFacility.h"

@@ -145,8 +145,8 @@ TEST_F(LogViewerTest, CaptionsOfARunLogAndOfAHistory)
 
     TJob_FilesAndFolders job("Documents");
     job.JobOptions.Logging.MaxNumberOfLinesInHistory = 100;
-    job.AddEventtoBackupHistory("ERROR: Backup failed.", false);
-    job.AddEventtoBackupHistory("Backup finished; 3 files copied.", false);
+    AddEventtoBackupHistory(job, "ERROR: Backup failed.", false);
+    AddEventtoBackupHistory(job, "Backup finished; 3 files copied.", false);
     const QString history = folder.filePath("history - Documents.txt");
     QFile file(history);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

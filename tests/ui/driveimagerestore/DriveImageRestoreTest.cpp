@@ -6,7 +6,7 @@
 #include "base/AppState.h"
 #include "driveimage/DriveImageRecovery.h"
 #include "jobs/uJob_DriveImage.h"
-#include "platform/MountTable.h"
+#include "platform/fs/MountTable.h"
 #include "support/gui/AppFixture.h"
 #include "support/gui/ModalSteps.h"
 #include "support/LoopVolume.h"

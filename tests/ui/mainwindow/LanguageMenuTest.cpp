@@ -2,7 +2,7 @@
 // options, and is the language of runs started afterwards while a run already going keeps English.
 #include "app/TrayIcon.h"
 #include "options/uOptions.h"
-#include "platform/ConfigurationFile.h"
+#include "platform/fs/ConfigurationFile.h"
 #include "support/gui/AppFixture.h"
 #include "ui/mainwindow/TfrmMainOstrinBackup.h"
 

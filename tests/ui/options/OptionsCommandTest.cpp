@@ -4,7 +4,7 @@
 #include "app/TrayIcon.h"
 #include "base/AppState.h"
 #include "options/uOptions.h"
-#include "platform/Autorun.h"
+#include "platform/desktop/Autorun.h"
 #include "support/gui/AppFixture.h"
 #include "support/gui/ModalSteps.h"
 #include "support/TestEnvironment.h"

@@ -182,7 +182,7 @@ TEST_F(RestoreWindowTest, TheEndOfARestoreWithErrorsLeadsToTheFirstError)
     MessageDialogHook::TShownMessage end;
     MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
         end = message;
-        return int(mrYes);
+        return mrYes;
     });
     QString selected;
     whenShown(QStringLiteral("frmLog"), [&](QWidget& window) {
@@ -224,7 +224,7 @@ TEST_F(RestoreWindowTest, NewerFilesInTheOutputFolderAreAskedAboutOnce)
     MessageDialogHook::TShownMessage question;
     MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
         question = message;
-        return int(mrSkip);
+        return mrSkip;
     });
     restoreInto(output);
     ASSERT_TRUE(waitUntil([] { return MessageDialogHook::shown().size() == 2; }, 10000));
@@ -256,7 +256,7 @@ TEST_F(RestoreWindowTest, AFullOutputDriveAsksForRoomAndGoesOn)
     MessageDialogHook::answerNextWith([&](const MessageDialogHook::TShownMessage& message) {
         question = message;
         QFile::remove(filler);
-        return int(mrYes);
+        return mrYes;
     });
     restoreInto(output);
     ASSERT_TRUE(waitUntil([] { return MessageDialogHook::shown().size() == 2; }, 10000));

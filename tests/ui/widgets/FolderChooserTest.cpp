@@ -1,6 +1,7 @@
 // The folder chooser: local folders, and the shares and folders of a real Samba server.
 #include "ui/widgets/FolderChooser.h"
 #include "jobs/uJob_DriveImage.h"
+#include "storage/StorageConnection.h"
 #include "support/MissingFacility.h"
 #include "support/SmbServer.h"
 #include "support/TestEnvironment.h"
@@ -164,10 +165,10 @@ TEST_F(NetworkFolderChooserTest, BrowsesSharesAndFoldersAndReturnsAPathAJobCanUs
     job.DestinationPath = dialog.ChosenFolder();
     job.Destination_NetworkUsername = server->user();
     job.Destination_NetworkPassword = server->password();
-    const TStorageConnectionResult connection = job.ConnectToStorage();
+    const TStorageConnectionResult connection = ConnectToStorage(job);
     EXPECT_TRUE(connection.ok()) << connection.error.toStdString();
     EXPECT_EQ(connection.folder, expected + "/Image");
-    job.DisconnectFromStorage();
+    DisconnectFromStorage(job);
 }
 
 TEST_F(NetworkFolderChooserTest, AMissingTypedFolderIsRefusedInsideTheDialog)

@@ -4,7 +4,7 @@
 #include "events/EventsLog.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob_DriveImage.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 

@@ -10,17 +10,8 @@
 
 namespace {
 
-class RecordingView : public TDriveImageRestoreView
-{
-public:
-    void ShowRestoreError(const QString& text) override { errors.append(text); }
-    void ShowRestoreGuidance(TJob_DriveImage& job) override { guidance.append(job.stJobName); }
-    QStringList errors;
-    QStringList guidance;
-};
-
-// A drive image restore shows its own errors and guidance: the interaction must not be asked anything.
-class UnaskedInteraction : public TRestoreInteraction
+// A drive image restore shows its error or its guidance through the interaction, and asks nothing.
+class RecordingInteraction : public TRestoreInteraction
 {
 public:
     bool ChooseOutputFolder(QString&) override { return asked("folder"); }
@@ -28,8 +19,11 @@ public:
     void CloseLoading() override { asked("loading closed"); }
     bool ChooseRestorePoint(const QStringList&, qint32&) override { return asked("point"); }
     QString QueryZipPassword(const QString&, const QString&) override { return asked("password"), QString(); }
-    void ShowError(const QString& message) override { asked("error " + message); }
+    void ShowError(const QString& message) override { errors.append(message); }
+    void ShowRestoreGuidance(TJob_DriveImage& job) override { guidance.append(job.stJobName); }
     QStringList questions;
+    QStringList errors;
+    QStringList guidance;
 
 private:
     bool asked(const QString& what)
@@ -45,17 +39,12 @@ protected:
     void SetUp() override
     {
         GlobalOptions = TOptions();
-        SetDriveImageRestoreView(&view);
         job.DestinationType = dtExternalDevice;
         job.DestinationPath = TestEnvironment::makeFolder("image drive");
         job.OptionsToJobOptions();
         EventsQueue().takeAll();
     }
-    void TearDown() override
-    {
-        SetDriveImageRestoreView(nullptr);
-        AppTerminating = false;
-    }
+    void TearDown() override { AppTerminating = false; }
 
     // The restore as the program's callers reach it: through the job's base.
     void restore()
@@ -65,16 +54,15 @@ protected:
         EXPECT_TRUE(ui.questions.isEmpty()) << ui.questions.join(", ").toStdString();
     }
 
-    RecordingView view;
-    UnaskedInteraction ui;
+    RecordingInteraction ui;
     TJob_DriveImage job{"System image"};
 };
 
 TEST_F(DriveImageRestoreTest, ReachableStorageOpensTheGuidance)
 {
     restore();
-    EXPECT_EQ(view.guidance, QStringList{"System image"});
-    EXPECT_TRUE(view.errors.isEmpty());
+    EXPECT_EQ(ui.guidance, QStringList{"System image"});
+    EXPECT_TRUE(ui.errors.isEmpty());
     EXPECT_TRUE(EventsQueue().takeAll().isEmpty());
 }
 
@@ -84,10 +72,10 @@ TEST_F(DriveImageRestoreTest, UnreachableStorageIsReportedTwiceInTheEventsAndOnc
     job.LastJobResult.ErrorsCount = 2;
     restore();
 
-    EXPECT_TRUE(view.guidance.isEmpty());
-    ASSERT_EQ(view.errors.size(), 1);
+    EXPECT_TRUE(ui.guidance.isEmpty());
+    ASSERT_EQ(ui.errors.size(), 1);
     const QString error = "ERROR: The directory does not exist: " + job.DestinationPath;
-    EXPECT_EQ(view.errors.first(), error + "\n\"System image\" restore is cancelled.");
+    EXPECT_EQ(ui.errors.first(), error + "\n\"System image\" restore is cancelled.");
     const QStringList events = EventsQueue().takeAll();
     ASSERT_EQ(events.size(), 2);
     EXPECT_TRUE(events[0].endsWith(error));

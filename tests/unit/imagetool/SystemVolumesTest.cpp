@@ -1,7 +1,7 @@
 // The image tool's view of the system's volumes: file names made from device names, and the critical
 // volumes (those a system image always holds), which the environment can replace.
-#include "platform/SystemVolumes.h"
-#include "platform/MountTable.h"
+#include "platform/fs/SystemVolumes.h"
+#include "platform/fs/MountTable.h"
 
 #include <gtest/gtest.h>
 

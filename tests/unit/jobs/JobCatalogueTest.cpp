@@ -4,7 +4,7 @@
 #include "events/EventsLog.h"
 #include "jobs/uJob_DriveImage.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -72,23 +72,23 @@ TEST_F(RunLogTest, LinesCarryTheTimeAndTheErrorAndWarningWords)
 
 TEST_F(RunLogTest, HistoryAppendsExtendsAndPrunes)
 {
-    job.AddEventtoBackupHistory("Target: full copy.", true); // empty history: a new dated line
+    AddEventtoBackupHistory(job, "Target: full copy.", true); // empty history: a new dated line
     ASSERT_EQ(job.BackupHistory.size(), 1);
     EXPECT_TRUE(job.BackupHistory.at(0).endsWith(": Target: full copy."));
-    job.AddEventtoBackupHistory("Starting the backup.", false);
-    job.AddEventtoBackupHistory("Target: incremental copy.", true);
+    AddEventtoBackupHistory(job, "Starting the backup.", false);
+    AddEventtoBackupHistory(job, "Target: incremental copy.", true);
     ASSERT_EQ(job.BackupHistory.size(), 2);
     EXPECT_TRUE(job.BackupHistory.at(1).endsWith(": Starting the backup. Target: incremental copy."));
 
     job.BackupHistory.clear();
     for (int i = 1; i <= 501; ++i)
-        job.AddEventtoBackupHistory(QString::number(i), false);
+        AddEventtoBackupHistory(job, QString::number(i), false);
     ASSERT_EQ(job.BackupHistory.size(), 500);
     EXPECT_TRUE(job.BackupHistory.at(0).endsWith(": 2"));
     EXPECT_TRUE(job.BackupHistory.last().endsWith(": 501"));
 
     job.JobOptions.Logging.MaxNumberOfLinesInHistory = 0;
-    job.AddEventtoBackupHistory("gone", false);
+    AddEventtoBackupHistory(job, "gone", false);
     EXPECT_TRUE(job.BackupHistory.isEmpty());
 }
 
@@ -132,10 +132,10 @@ TEST_F(RunLogTest, RetentionDropsVanishedEntriesAndDuplicates)
     EXPECT_EQ(job.LogList.snapshot(),
               QStringList({"2024-03-09 14;05;31", "2024-03-09 14;07;31", "2024-03-09 14;07;31"}));
     job.JobOptions.Logging.MaxNumberOfLogsForEachJob = 1;
-    job.RemoveOldLogs();
+    RemoveOldLogs(job);
     EXPECT_EQ(job.LogList.snapshot(), QStringList({"2024-03-09 14;07;31"}));
     // The second entry's file went with the first one: the next pruning drops the name too.
-    job.RemoveOldLogs();
+    RemoveOldLogs(job);
     EXPECT_TRUE(job.LogList.isEmpty());
     EXPECT_EQ(job.LastJobResult.ErrorsCount, 0);
 }
@@ -161,11 +161,11 @@ TEST_F(RunLogTest, DeleteTempFilesRemovesTheFolderAndTheJobFileCopy)
     writeFile(temp + "/sub/locked/b.bin", "y");
     QFile::setPermissions(temp + "/sub/locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     writeFile(JobTempRemoteJobFile(job), "kxj");
-    job.DeleteTempFiles();
+    DeleteTempFiles(job);
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_FALSE(QFileInfo::exists(JobTempRemoteJobFile(job)));
     EXPECT_TRUE(QFileInfo::exists(job.JobOptions.General.PathForTempFiles));
-    job.DeleteTempFiles(); // nothing there: nothing happens
+    DeleteTempFiles(job); // nothing there: nothing happens
 }
 
 TEST_F(RunLogTest, DeleteTempFilesNeverFollowsALinkedTemporaryFolder)
@@ -173,7 +173,7 @@ TEST_F(RunLogTest, DeleteTempFilesNeverFollowsALinkedTemporaryFolder)
     const QString precious = makeFolder("precious");
     writeFile(precious + "/keep.txt", "keep");
     ASSERT_TRUE(QFile::link(precious, JobTempFolder(job)));
-    job.DeleteTempFiles();
+    DeleteTempFiles(job);
     EXPECT_FALSE(QFileInfo(JobTempFolder(job)).isSymLink());
     EXPECT_EQ(readFile(precious + "/keep.txt"), "keep");
 }

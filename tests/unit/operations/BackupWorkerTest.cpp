@@ -3,7 +3,7 @@
 #include "events/EventsLog.h"
 #include "jobs/uJob_FilesAndFolders.h"
 #include "operations/RunLifecycle.h"
-#include "platform/JobRunLock.h"
+#include "platform/process/JobRunLock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(BackupWorker, AnEscapingErrorEndsTheRunAsFailedAndFreesTheJob)
     auto lock = std::make_unique<TJobRunLock>(QStringLiteral("worker job"));
     ASSERT_TRUE(lock->tryLock());
     BeginBackupRun(job);
-    StartBackupWorker(job, std::move(lock),
+    StartRunWorker(job, std::move(lock),
                       [](const std::function<void()>&) { throw std::runtime_error("the disk is on fire"); });
     ASSERT_TRUE(waitUntilIdle(job));
     EXPECT_EQ(job.LastJobResult.ErrorsCount.load(), 1);
@@ -50,7 +50,7 @@ TEST(BackupWorker, TheLockIsHeldUntilTheRunLetsItGo)
     ASSERT_TRUE(lock->tryLock());
     std::atomic<bool> heldDuringRun{false};
     BeginBackupRun(job);
-    StartBackupWorker(job, std::move(lock), [&](const std::function<void()>& releaseLock) {
+    StartRunWorker(job, std::move(lock), [&](const std::function<void()>& releaseLock) {
         TJobRunLock other(QStringLiteral("worker job 2"));
         heldDuringRun = !other.tryLock();
         releaseLock();

@@ -2,8 +2,8 @@
 // Exec line gives back exactly that path and "/hide".
 #include "events/EventsLog.h"
 #include "options/RunAtLogon.h"
-#include "platform/Autorun.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/Autorun.h"
+#include "platform/desktop/StandardFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

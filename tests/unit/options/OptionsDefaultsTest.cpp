@@ -1,9 +1,9 @@
 #include "options/RunAtLogon.h"
 #include "options/uOptions.h"
-#include "platform/Autorun.h"
-#include "platform/ProcessPriority.h"
-#include "platform/StandardFolders.h"
-#include "platform/SystemLanguage.h"
+#include "platform/desktop/Autorun.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/desktop/SystemLanguage.h"
+#include "platform/process/ProcessPriority.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "base/encryptor.h"
 #include "events/EventsLog.h"
 #include "options/uOptions.h"
-#include "platform/ConfigurationFile.h"
+#include "platform/fs/ConfigurationFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // An elevated instance works for the user who asked for it (PKEXEC_UID, else SUDO_UID): it finds that
 // user's folders and gives what it creates there to that user, and nothing outside them.
-#include "platform/AskingUser.h"
+#include "platform/desktop/AskingUser.h"
 #include "options/RunAtLogon.h"
 #include "options/uOptions.h"
-#include "platform/Autorun.h"
-#include "platform/ElevationCommand.h"
-#include "platform/InstanceLock.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/Autorun.h"
+#include "platform/desktop/ElevationCommand.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/process/InstanceLock.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "platform/BlockVolumes.h"
+#include "platform/fs/BlockVolumes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // A child program read through a pipe while it runs.
-#include "platform/ChildProcess.h"
+#include "platform/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/CopyFile.h"
-#include "platform/FileSystemLocal.h"
+#include "platform/fs/CopyFile.h"
+#include "platform/fs/FileSystemLocal.h"
 #include "support/StorageTestUtil.h"
 #include "support/TestEnvironment.h"
 

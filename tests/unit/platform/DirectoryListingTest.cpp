@@ -1,5 +1,5 @@
 // What a source listing reports for every kind of entry a Linux folder can hold.
-#include "platform/DirectoryListing.h"
+#include "platform/fs/DirectoryListing.h"
 #include "support/TestEnvironment.h"
 #include "support/WithoutPrivileges.h"
 

@@ -1,4 +1,4 @@
-#include "platform/FileSystemIdentity.h"
+#include "platform/fs/FileSystemIdentity.h"
 #include "support/MissingFacility.h"
 #include "support/TestEnvironment.h"
 #include "support/TmpfsMount.h"

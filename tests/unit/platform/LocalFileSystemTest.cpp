@@ -1,4 +1,4 @@
-#include "platform/FileSystemLocal.h"
+#include "platform/fs/FileSystemLocal.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

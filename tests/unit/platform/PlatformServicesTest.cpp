@@ -1,9 +1,9 @@
-#include "platform/ElevationCommand.h"
-#include "platform/InstanceLock.h"
-#include "platform/PowerControlLogind.h"
-#include "platform/SleepInhibitorDBus.h"
-#include "platform/StandardFolders.h"
-#include "platform/StopSignals.h"
+#include "platform/desktop/ElevationCommand.h"
+#include "platform/desktop/PowerControlLogind.h"
+#include "platform/desktop/SleepInhibitorDBus.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/process/InstanceLock.h"
+#include "platform/process/StopSignals.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "cli/CliSchedulerCommand.h"
 #include "cli/CliApp.h"
-#include "platform/InstanceLock.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
+#include "platform/process/InstanceLock.h"
 #include "support/TestEnvironment.h"
 #include "unit/scheduler/SchedulerHarness.h"
 

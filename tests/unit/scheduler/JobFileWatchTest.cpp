@@ -3,7 +3,7 @@
 #include "scheduler/JobFileWatch.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/StandardFolders.h"
+#include "platform/desktop/StandardFolders.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

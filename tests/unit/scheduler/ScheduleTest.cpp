@@ -71,14 +71,14 @@ TEST_F(ScheduleTest, ComparisonsAreStrictAtTheExactMoment)
     job.SchedulingSettings.TimeTable = {"08:00:00", "20:00:00"};
 
     Clock::setTestTime(at(2024, 3, 4, 20, 0, 0, 0));
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(0)) << "20:00:00 is not later than 20:00:00";
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 3, 4, 8, 0)));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 0)) << "20:00:00 is not later than 20:00:00";
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 3, 4, 8, 0)));
 
     Clock::setTestTime(at(2024, 3, 4, 19, 59, 59, 999));
-    EXPECT_TRUE(job.IsScheduledXDaysFromNow(0));
+    EXPECT_TRUE(IsScheduledXDaysFromNow(job, 0));
 
     Clock::setTestTime(at(2024, 3, 4, 20, 0, 0, 1));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 3, 4, 20, 0)));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 3, 4, 20, 0)));
 }
 
 TEST_F(ScheduleTest, WeekDayScheduleFindsLaterTodayAndThePreviousStart)
@@ -89,20 +89,20 @@ TEST_F(ScheduleTest, WeekDayScheduleFindsLaterTodayAndThePreviousStart)
     job.SchedulingSettings.TimeTable = {"08:00:00", "20:00:00"};
 
     Clock::setTestTime(at(2024, 3, 4, 12, 0));
-    EXPECT_TRUE(job.IsScheduledXDaysFromNow(0));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 3, 4, 8, 0)));
+    EXPECT_TRUE(IsScheduledXDaysFromNow(job, 0));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 3, 4, 8, 0)));
 
     // Before the day's first start the previous Monday's last start is the nearest.
     Clock::setTestTime(at(2024, 3, 4, 7, 0));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 2, 26, 20, 0)));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 2, 26, 20, 0)));
 
     // Monday night: nothing later today, and Tuesday is not a scheduled day.
     Clock::setTestTime(at(2024, 3, 4, 21, 0));
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(1));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 1));
     // Sunday night: Monday is tomorrow.
     Clock::setTestTime(at(2024, 3, 3, 21, 0));
-    EXPECT_TRUE(job.IsScheduledXDaysFromNow(1));
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(0));
+    EXPECT_TRUE(IsScheduledXDaysFromNow(job, 1));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 0));
 }
 
 TEST_F(ScheduleTest, EmptyTimetableHasNoPastStartButTomorrowStillCounts)
@@ -111,14 +111,14 @@ TEST_F(ScheduleTest, EmptyTimetableHasNoPastStartButTomorrowStillCounts)
     job.SchedulingSettings.SchedulingType = stDaysOfWeek;
     job.SchedulingSettings.DaysOfWeek[2] = true; // Tuesday
     Clock::setTestTime(at(2024, 3, 4, 12, 0));   // Monday
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), 0);
-    EXPECT_TRUE(job.IsScheduledXDaysFromNow(1));
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(0));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), 0);
+    EXPECT_TRUE(IsScheduledXDaysFromNow(job, 1));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 0));
 
     job.SchedulingSettings.DaysOfWeek[2] = false;
     job.SchedulingSettings.DaysOfWeek[3] = true; // Wednesday: two days ahead
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(1));
-    EXPECT_TRUE(job.IsScheduledXDaysFromNow(2));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 1));
+    EXPECT_TRUE(IsScheduledXDaysFromNow(job, 2));
 }
 
 TEST_F(ScheduleTest, MonthDaysThatAMonthLacksAreNeverHit)
@@ -129,24 +129,24 @@ TEST_F(ScheduleTest, MonthDaysThatAMonthLacksAreNeverHit)
     job.SchedulingSettings.TimeTable = {"20:00:00"};
 
     Clock::setTestTime(at(2024, 4, 15, 12, 0));
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(1));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 3, 31, 20, 0)));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 1));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 3, 31, 20, 0)));
 
     Clock::setTestTime(at(2024, 1, 15, 12, 0));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2023, 12, 31, 20, 0))) << "across the year's end";
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2023, 12, 31, 20, 0))) << "across the year's end";
 
     // April 30th evening: tomorrow is May 1st, not a 31st.
     Clock::setTestTime(at(2024, 4, 30, 21, 0));
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(1));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 1));
     // May 30th: tomorrow is the 31st.
     Clock::setTestTime(at(2024, 5, 30, 21, 0));
-    EXPECT_TRUE(job.IsScheduledXDaysFromNow(1));
+    EXPECT_TRUE(IsScheduledXDaysFromNow(job, 1));
 
     // Day 30 is skipped in February (leap year included).
     job.SchedulingSettings.DaysOfMonth[31] = false;
     job.SchedulingSettings.DaysOfMonth[30] = true;
     Clock::setTestTime(at(2024, 3, 29, 12, 0));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 1, 30, 20, 0)));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 1, 30, 20, 0)));
 }
 
 TEST_F(ScheduleTest, NoScheduledDayGivesNoPastStartAndAnEarlyTimeFallsToYesterday)
@@ -171,10 +171,10 @@ TEST_F(ScheduleTest, DisabledScheduleNeverComesSoonButStillHasAPastStart)
     job.SchedulingSettings.TimeTable = {"08:00:00", "20:00:00"};
 
     Clock::setTestTime(at(2024, 3, 4, 7, 0));
-    EXPECT_FALSE(job.IsScheduledXDaysFromNow(1));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 3, 3, 20, 0)));
+    EXPECT_FALSE(IsScheduledXDaysFromNow(job, 1));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 3, 3, 20, 0)));
     Clock::setTestTime(at(2024, 3, 4, 9, 0));
-    EXPECT_EQ(job.GetDateTimeOfNearestPastTask(), value(at(2024, 3, 4, 8, 0)));
+    EXPECT_EQ(GetDateTimeOfNearestPastTask(job), value(at(2024, 3, 4, 8, 0)));
 }
 
 TEST_F(ScheduleTest, TimetableIsScannedFromItsLastEntryAndMalformedEntriesAreSkipped)

@@ -5,9 +5,9 @@
 #include "events/EventsLog.h"
 #include "i18n/Translate.h"
 #include "jobs/uJob.h"
-#include "platform/Elevation.h"
-#include "platform/PowerControl.h"
-#include "platform/SleepInhibitor.h"
+#include "platform/desktop/Elevation.h"
+#include "platform/desktop/PowerControl.h"
+#include "platform/desktop/SleepInhibitor.h"
 #include "scheduler/RunStarter.h"
 
 #include <QStringList>

@@ -1,5 +1,6 @@
+#include "storage/FileOperation.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "platform/CopyFile.h"
+#include "platform/fs/CopyFile.h"
 #include "support/StorageTestUtil.h"
 #include "support/TestEnvironment.h"
 #include "support/WithoutPrivileges.h"
@@ -55,8 +56,8 @@ TEST(FileOperation, AttemptsFollowTheRetryCount)
     };
     for (const auto& c : cases) {
         auto job = makeJob();
-        EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, folder + "/src", target, c.retryCount,
-                                     c.logError),
+        EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFile, folder + "/src", target, c.retryCount,
+                                c.logError),
                   orERROR_RemoteAccess);
         const QStringList log = LogTexts(*job);
         EXPECT_EQ(CountStartingWith(log, "Copying the file: " + folder + "/src"), c.attempts) << c.retryCount;
@@ -74,7 +75,7 @@ TEST(FileOperation, VanishedSourceIsALocalFailureNeverRetried)
 {
     const QString folder = TestEnvironment::makeFolder("vanished");
     auto job = makeJob();
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, folder + "/gone", folder + "/dst", 3, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFile, folder + "/gone", folder + "/dst", 3, true),
               orERROR_LocalAccess);
     EXPECT_EQ(LogTexts(*job), QStringList({"Copying the file: " + folder + "/gone",
                                            "ERROR: The file does not exist. " + folder + "/gone"}));
@@ -104,15 +105,15 @@ TEST(FileOperation, InternalFilesAreNotLoggedWhenTheOptionIsOn)
             if (kind == atCopyFromRemoteToLocalFile)
                 QFile::rename(local, other);
             const TOperationResult result = kind == atCopyFromLocalToRemoteFile
-                                                ? job->FileOperation(kind, local, other, 0, true)
-                                                : job->FileOperation(kind, local, other, 0, true);
+                                                ? FileOperation(*job, kind, local, other, 0, true)
+                                                : FileOperation(*job, kind, local, other, 0, true);
             EXPECT_EQ(result, orSuccess);
         }
         EXPECT_EQ(CountStartingWith(LogTexts(*job), "Copying the file:"), c.logged ? 2 : 0)
             << c.name << c.option;
         // Removing follows the same rule.
         job->LastJobResult.Log.clear();
-        EXPECT_EQ(job->FileOperation(atRemoveRemoteFile, QString(), folder + "/" + c.name, 0, true),
+        EXPECT_EQ(FileOperation(*job, atRemoveRemoteFile, QString(), folder + "/" + c.name, 0, true),
                   orSuccess);
         EXPECT_EQ(CountStartingWith(LogTexts(*job), "Removing the file:"), c.logged ? 1 : 0) << c.name;
         QFile::remove(folder + "/copy-" + c.name);
@@ -125,23 +126,23 @@ TEST(FileOperation, ProgressAndPublishedFields)
     TestEnvironment::writeFile(folder + "/empty", "");
     TestEnvironment::writeFile(folder + "/full", QByteArray(100000, 'z'));
     auto job = makeJob();
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, folder + "/empty", folder + "/e2", 0, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFile, folder + "/empty", folder + "/e2", 0, true),
               orSuccess);
     EXPECT_EQ(job->CurrentFileOperationProgress.load(), 0);
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, folder + "/full", folder + "/f2", 0, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFile, folder + "/full", folder + "/f2", 0, true),
               orSuccess);
     EXPECT_EQ(job->CurrentFileOperationProgress.load(), 100);
     EXPECT_EQ(job->CurrentFileOperationPath.get(), folder + "/full");
     EXPECT_EQ(job->CurrentFileOperationType.load(), atCopyFromLocalToRemoteFile);
     EXPECT_EQ(job->CurrentBackupSize.load(), 0); // the program's own files are not the run's size
-    EXPECT_EQ(job->FileOperation(atCopyFromRemoteToLocalFile, folder + "/f3", folder + "/f2", 0, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromRemoteToLocalFile, folder + "/f3", folder + "/f2", 0, true),
               orSuccess);
     EXPECT_EQ(job->CurrentFileOperationPath.get(), folder + "/f2");
     EXPECT_EQ(TestEnvironment::readFile(folder + "/f3"), QByteArray(100000, 'z'));
     const QString longPath = folder + "/" + QString(300, 'n');
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteFile, QString(), longPath, 0, false), orERROR_RemoteAccess);
+    EXPECT_EQ(FileOperation(*job, atRemoveRemoteFile, QString(), longPath, 0, false), orERROR_RemoteAccess);
     EXPECT_EQ(job->CurrentFileOperationPath.get(), longPath.left(256));
-    EXPECT_EQ(job->FileOperation(atNone, QString(), QString(), 0, true), orSuccess);
+    EXPECT_EQ(FileOperation(*job, atNone, QString(), QString(), 0, true), orSuccess);
 }
 
 TEST(FileOperation, ReadOnlyTargetsAreClearedFirst)
@@ -151,7 +152,7 @@ TEST(FileOperation, ReadOnlyTargetsAreClearedFirst)
     TestEnvironment::writeFile(folder + "/dst", "stale");
     makeReadOnly(folder + "/dst");
     auto job = makeJob();
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFile, folder + "/src", folder + "/dst", 0, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFile, folder + "/src", folder + "/dst", 0, true),
               orSuccess);
     EXPECT_EQ(TestEnvironment::readFile(folder + "/dst"), QByteArray("fresh"));
     EXPECT_TRUE(LogTexts(*job).contains("Removing the read-only attribute: " + folder + "/dst"));
@@ -160,15 +161,16 @@ TEST(FileOperation, ReadOnlyTargetsAreClearedFirst)
     job->LastJobResult.Log.clear();
     TestEnvironment::writeFile(folder + "/restored", "old");
     makeReadOnly(folder + "/restored");
-    EXPECT_EQ(job->FileOperation(atCopyFromRemoteToLocalFile, folder + "/restored", folder + "/src", 0, true),
-              orSuccess);
+    EXPECT_EQ(
+        FileOperation(*job, atCopyFromRemoteToLocalFile, folder + "/restored", folder + "/src", 0, true),
+        orSuccess);
     EXPECT_EQ(TestEnvironment::readFile(folder + "/restored"), QByteArray("fresh"));
     EXPECT_TRUE(LogTexts(*job).contains("Removing the read-only attribute: " + folder + "/restored"));
 
     // Removing a read-only file.
     job->LastJobResult.Log.clear();
     makeReadOnly(folder + "/dst");
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteFile, QString(), folder + "/dst", 0, true), orSuccess);
+    EXPECT_EQ(FileOperation(*job, atRemoveRemoteFile, QString(), folder + "/dst", 0, true), orSuccess);
     EXPECT_EQ(LogTexts(*job), QStringList({"Removing the read-only attribute: " + folder + "/dst",
                                            "Removing the file: " + folder + "/dst"}));
     EXPECT_FALSE(QFile::exists(folder + "/dst"));
@@ -200,19 +202,19 @@ TEST(FileOperation, RemovingFilesAndFolders)
         if (c.withContent)
             fill(target);
         auto job = makeJob();
-        EXPECT_EQ(job->FileOperation(c.kind, QString(), target, 0, true), orSuccess);
+        EXPECT_EQ(FileOperation(*job, c.kind, QString(), target, 0, true), orSuccess);
         EXPECT_EQ(LogTexts(*job), QStringList(c.line + target));
         EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 0);
         EXPECT_FALSE(QFileInfo::exists(target));
     }
 
     auto job = makeJob();
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteFile, QString(), folder + "/missing", 1, true),
+    EXPECT_EQ(FileOperation(*job, atRemoveRemoteFile, QString(), folder + "/missing", 1, true),
               orERROR_RemoteAccess);
     EXPECT_EQ(CountStartingWith(LogTexts(*job), "ERROR: System Error.  Code: 2.No such file or directory"),
               2);
     // A folder that is already gone counts as removed.
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteNotEmptyFolder, QString(), folder + "/missing", 0, true),
+    EXPECT_EQ(FileOperation(*job, atRemoveRemoteNotEmptyFolder, QString(), folder + "/missing", 0, true),
               orSuccess);
 }
 
@@ -220,15 +222,15 @@ TEST(FileOperation, CreatingFolders)
 {
     const QString folder = TestEnvironment::makeFolder("create");
     auto job = makeJob();
-    EXPECT_EQ(job->FileOperation(atCreateRemoteFolder, QString(), folder + "/a/b/c", 0, true), orSuccess);
+    EXPECT_EQ(FileOperation(*job, atCreateRemoteFolder, QString(), folder + "/a/b/c", 0, true), orSuccess);
     EXPECT_TRUE(QFileInfo(folder + "/a/b/c").isDir());
     EXPECT_EQ(LogTexts(*job), QStringList("Creating the directory: " + folder + "/a/b/c"));
     // Not created for another reason than a missing volume: left to the next operation inside it.
     TestEnvironment::writeFile(folder + "/file", "x");
-    EXPECT_EQ(job->FileOperation(atCreateRemoteFolder, QString(), folder + "/file/sub", 0, true), orSuccess);
+    EXPECT_EQ(FileOperation(*job, atCreateRemoteFolder, QString(), folder + "/file/sub", 0, true), orSuccess);
     EXPECT_EQ(job->LastJobResult.ErrorsCount.load(), 0);
     // A relative path names no volume: refused, never created below the working folder.
-    EXPECT_EQ(job->FileOperation(atCreateRemoteFolder, QString(), "relative/path", 0, true),
+    EXPECT_EQ(FileOperation(*job, atCreateRemoteFolder, QString(), "relative/path", 0, true),
               orERROR_RemoteAccess);
     EXPECT_FALSE(QFileInfo::exists("relative"));
 }
@@ -254,7 +256,7 @@ TEST(FileOperation, RenamesThatMustFail)
     };
     for (const auto& c : cases) {
         auto job = makeJob();
-        EXPECT_EQ(job->FileOperation(c.kind, folder + c.to, folder + c.from, 1, true), orERROR_RemoteAccess)
+        EXPECT_EQ(FileOperation(*job, c.kind, folder + c.to, folder + c.from, 1, true), orERROR_RemoteAccess)
             << c.from << " -> " << c.to;
         const QStringList log = LogTexts(*job);
         EXPECT_EQ(CountStartingWith(log, QStringLiteral("ERROR: System Error.  Code: %1.").arg(c.code)), 2)
@@ -265,9 +267,9 @@ TEST(FileOperation, RenamesThatMustFail)
     EXPECT_EQ(TestEnvironment::readFile(folder + "/taken"), QByteArray("other"));
 
     auto job = makeJob();
-    EXPECT_EQ(job->FileOperation(atRenameRemoteFile, folder + "/moved", folder + "/file", 0, true),
+    EXPECT_EQ(FileOperation(*job, atRenameRemoteFile, folder + "/moved", folder + "/file", 0, true),
               orSuccess);
-    EXPECT_EQ(job->FileOperation(atRenameRemoteFolder, folder + "/dir2", folder + "/dir", 0, true),
+    EXPECT_EQ(FileOperation(*job, atRenameRemoteFolder, folder + "/dir2", folder + "/dir", 0, true),
               orSuccess);
     EXPECT_EQ(LogTexts(*job), QStringList({"Renaming the file: " + folder + "/file",
                                            "Renaming the directory: " + folder + "/dir"}));
@@ -281,8 +283,8 @@ TEST(FileOperation, CopyIntoPlace)
     const QString temp = TestEnvironment::makeFolder("temp");
     TestEnvironment::writeFile(folder + "/src.dat", "payload");
     auto job = makeJob(temp);
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src.dat",
-                                 folder + "/out/dst.dat", 1, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src.dat",
+                            folder + "/out/dst.dat", 1, true),
               orERROR_RemoteAccess); // the target folder does not exist: both attempts fail
     // Every attempt copies from the source; the job's temporary folder is not used.
     EXPECT_EQ(
@@ -295,8 +297,8 @@ TEST(FileOperation, CopyIntoPlace)
 
     QDir().mkpath(folder + "/out");
     job->LastJobResult.Log.clear();
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src.dat",
-                                 folder + "/out/dst.dat", 0, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src.dat",
+                            folder + "/out/dst.dat", 0, true),
               orSuccess);
     EXPECT_EQ(LogTexts(*job), QStringList("Copying the file: " + folder + "/src.dat"));
     EXPECT_EQ(TestEnvironment::readFile(folder + "/out/dst.dat"), QByteArray("payload"));
@@ -311,8 +313,8 @@ TEST(FileOperation, CopyIntoPlace)
     ::utimensat(AT_FDCWD, sourcePath.constData(), times, 0);
     ::chmod(QFile::encodeName(folder + "/out/dst.dat").constData(), 0444);
     job->LastJobResult.Log.clear();
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src.dat",
-                                 folder + "/out/dst.dat", 0, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src.dat",
+                            folder + "/out/dst.dat", 0, true),
               orSuccess);
     EXPECT_EQ(LogTexts(*job), QStringList({"Copying the file: " + folder + "/src.dat",
                                            "Removing the read-only attribute: " + folder + "/out/dst.dat"}));
@@ -329,8 +331,8 @@ TEST(FileOperation, CopyIntoPlace)
               QStringList());
 
     job->LastJobResult.Log.clear();
-    EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/gone",
-                                 folder + "/out/x", 3, true),
+    EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/gone",
+                            folder + "/out/x", 3, true),
               orERROR_LocalAccess);
     EXPECT_EQ(LogTexts(*job), QStringList({"Copying the file: " + folder + "/gone",
                                            "ERROR: The file does not exist. " + folder + "/gone"}));
@@ -359,8 +361,8 @@ TEST(FileOperation, ACopyIsMadeBesideItsTargetOnEveryVolume)
             job->Pause(); // the copy stops at its first progress report, its target open
             TOperationResult result = orSuccess;
             std::thread run([&] {
-                result = job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src.dat",
-                                            storage + "/dst.dat", 2, true);
+                result = FileOperation(*job, atCopyFromLocalToRemoteFileThroughTempFolder,
+                                       folder + "/src.dat", storage + "/dst.dat", 2, true);
             });
             while (!job->WaitingWhilePaused.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -423,8 +425,8 @@ TEST(FileOperation, ACopyBesideItsTargetFailsOnTheSideThatRefused)
         TOperationResult result = orSuccess;
         {
             TWithoutPrivileges ordinaryUser;
-            result = job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + c.source,
-                                        folder + c.target, 1, true);
+            result = FileOperation(*job, atCopyFromLocalToRemoteFileThroughTempFolder, folder + c.source,
+                                   folder + c.target, 1, true);
         }
         EXPECT_EQ(result, c.result) << c.source;
         EXPECT_EQ(LogTexts(*job), c.log) << c.source;
@@ -463,8 +465,8 @@ TEST(FileOperation, LockedSourceThroughTheTemporaryFolder)
     for (bool skipLocked : {true, false}) {
         auto job = makeJob();
         job->JobOptions.Processing.SkipLockedFiles = skipLocked;
-        EXPECT_EQ(job->FileOperation(atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src",
-                                     folder + "/dst", 2, true),
+        EXPECT_EQ(FileOperation(*job, atCopyFromLocalToRemoteFileThroughTempFolder, folder + "/src",
+                                folder + "/dst", 2, true),
                   orERROR_LocalAccess);
         QStringList expected{"Copying the file: " + folder + "/src"};
         if (!skipLocked)
@@ -499,7 +501,7 @@ TEST(FileOperation, CancelDuringALargeCopy)
             job->Cancel();
         });
         const TOperationResult result =
-            job->FileOperation(atCopyFromLocalToRemoteFile, folder + "/big", folder + "/copy", 5, true);
+            FileOperation(*job, atCopyFromLocalToRemoteFile, folder + "/big", folder + "/copy", 5, true);
         done = true;
         window.join();
         EXPECT_EQ(result, orERROR_RemoteAccess);
@@ -527,7 +529,7 @@ TEST(FileOperation, CancelEndsTheWaitBeforeARetry)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         job->Cancel();
     });
-    EXPECT_EQ(job->FileOperation(atRemoveRemoteFile, QString(), folder + "/missing", 10, true),
+    EXPECT_EQ(FileOperation(*job, atRemoveRemoteFile, QString(), folder + "/missing", 10, true),
               orERROR_RemoteAccess);
     window.join();
     // The interrupted wait is followed by one more attempt, then the loop stops.

@@ -1,4 +1,6 @@
+#include "storage/StorageConnection.h"
 #include "jobs/uJob_FilesAndFolders.h"
+#include "storage/FileOperation.h"
 #include "storage/uNetworkFuncs.h"
 #include "support/MissingFacility.h"
 #include "support/StorageTestUtil.h"
@@ -28,7 +30,7 @@ TEST(StorageConnection, ExternalDeviceFolder)
         job.DestinationPath = c.destination;
         job.CurrentFileOperationType = atRemoveRemoteFile;
         job.CurrentFileOperationPath.set(QStringLiteral("stale"));
-        const TStorageConnectionResult connection = job.ConnectToStorage();
+        const TStorageConnectionResult connection = ConnectToStorage(job);
         EXPECT_EQ(connection.folder, c.folder);
         EXPECT_EQ(connection.error, c.error);
         EXPECT_EQ(connection.ok(), c.error.isEmpty());
@@ -40,7 +42,7 @@ TEST(StorageConnection, ExternalDeviceFolder)
             expected.append("ERROR: " + c.error);
         EXPECT_EQ(LogTexts(job), expected);
         EXPECT_EQ(job.LastJobResult.ErrorsCount.load(), failed ? 1 : 0);
-        job.DisconnectFromStorage();
+        DisconnectFromStorage(job);
         EXPECT_EQ(LogTexts(job).last(), QStringLiteral("Disconnecting from device."));
         EXPECT_FALSE(job.NetworkConnection);
     }
@@ -53,10 +55,10 @@ TEST(StorageConnection, NetworkDestinationOnAMountedFolder)
     TJob_FilesAndFolders job(QStringLiteral("Job"));
     job.DestinationType = dtNetwork;
     job.DestinationPath = folder;
-    EXPECT_EQ(job.ConnectToStorage().folder, folder + "/Job");
+    EXPECT_EQ(ConnectToStorage(job).folder, folder + "/Job");
     ASSERT_TRUE(job.NetworkConnection);
     EXPECT_FALSE(job.NetworkConnection->Owned());
-    job.DisconnectFromStorage();
+    DisconnectFromStorage(job);
     EXPECT_FALSE(job.NetworkConnection);
     EXPECT_EQ(job.LastJobResult.ErrorsCount.load(), 0);
 }
@@ -106,14 +108,13 @@ TEST(FileOperationAcrossVolumes, FileIsCopiedFolderIsRefused)
     TestEnvironment::writeFile(other.path() + "/taken", "keep");
 
     TJob_FilesAndFolders job(QStringLiteral("Job"));
-    EXPECT_EQ(job.FileOperation(atRenameRemoteFile, other.path() + "/taken", folder + "/file", 0, true),
+    EXPECT_EQ(RenameStorageFile(job, folder + "/file", other.path() + "/taken", 0, true),
               orERROR_RemoteAccess);
     EXPECT_EQ(TestEnvironment::readFile(other.path() + "/taken"), QByteArray("keep"));
-    EXPECT_EQ(job.FileOperation(atRenameRemoteFile, other.path() + "/file", folder + "/file", 0, true),
-              orSuccess);
+    EXPECT_EQ(RenameStorageFile(job, folder + "/file", other.path() + "/file", 0, true), orSuccess);
     EXPECT_EQ(TestEnvironment::readFile(other.path() + "/file"), QByteArray("moved across"));
     EXPECT_FALSE(QFile::exists(folder + "/file"));
-    EXPECT_EQ(job.FileOperation(atRenameRemoteFolder, other.path() + "/dir", folder + "/dir", 0, true),
+    EXPECT_EQ(RenameStorageFolder(job, folder + "/dir", other.path() + "/dir", 0, true),
               orERROR_RemoteAccess);
     EXPECT_TRUE(LogTexts(job).contains("ERROR: System Error.  Code: 18.Invalid cross-device link " + folder +
                                        "/dir"));

@@ -1,6 +1,6 @@
 #include "storage/StorageHelpers.h"
 #include "base/DateTime.h"
-#include "platform/SmbPath.h"
+#include "platform/smb/SmbPath.h"
 #include "support/StorageTestUtil.h"
 #include "support/TestEnvironment.h"
 

@@ -1,9 +1,0 @@
-#include "platform/DiskSpace.h"
-
-#include <QStorageInfo>
-
-qint64 FreeBytesAt(const QString& path)
-{
-    const QStorageInfo storage(path);
-    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
-}
