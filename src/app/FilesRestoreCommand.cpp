@@ -1,6 +1,5 @@
 #include "app/FilesRestoreCommand.h"
 
-#include "ui/widgets/BackgroundWork.h"
 #include "base/ByteSize.h"
 #include "base/PathJoin.h"
 #include "base/Placeholders.h"
@@ -14,6 +13,7 @@
 #include "ui/dialogs/TfrmQueryInput.h"
 #include "ui/restore/TfrmRestoreItems.h"
 #include "ui/restore/TfrmRestoreList.h"
+#include "ui/widgets/BackgroundWork.h"
 #include "ui/widgets/FolderChooser.h"
 
 #include <QTimer>
@@ -91,8 +91,7 @@ private:
 TFilesRestoreCommand::TFilesRestoreCommand(QWidget* mainWindow, const TJobCatalogue& jobs,
                                            std::function<void(const QString& logFile)> openLogAtFirstError)
     : mainWindow(mainWindow), jobs(jobs), openLogAtFirstError(std::move(openLogAtFirstError)),
-      frmRestoreList(new TfrmRestoreList(mainWindow)),
-      frmRestoreItems(new TfrmRestoreItems(mainWindow))
+      frmRestoreList(new TfrmRestoreList(mainWindow)), frmRestoreItems(new TfrmRestoreItems(mainWindow))
 {
 }
 

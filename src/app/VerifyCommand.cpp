@@ -1,9 +1,9 @@
 #include "app/VerifyCommand.h"
 
-#include "ui/widgets/BackgroundWork.h"
 #include "engine/VerificationRun.h"
 #include "i18n/Translate.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "ui/widgets/BackgroundWork.h"
 
 namespace {
 class TWindowVerifyInteraction final : public TVerifyInteraction

@@ -105,13 +105,14 @@ void TZorvanBackupProgram::createWindows()
     frmPassword = new TfrmPassword(frmMainOstrinBackup.get());
     frmAddTime = new TfrmAddTime(frmMainOstrinBackup.get());
     frmListViewer = new TfrmListViewer(frmMainOstrinBackup.get());
-    frmWizard_FilesBackup = new TfrmWizard_FilesBackup(*frmAddTime, *frmListViewer, frmMainOstrinBackup.get());
+    frmWizard_FilesBackup =
+        new TfrmWizard_FilesBackup(*frmAddTime, *frmListViewer, frmMainOstrinBackup.get());
     frmWizard_FilesBackup->SetPasswordDialog(*frmPassword);
     frmPCshutdownDialog = std::make_unique<TfrmPCshutdownDialog>(Scheduler.shutdownCountdown());
     frmEnterPassword = std::make_unique<TfrmEnterPassword>();
     frmLog = std::make_unique<TfrmLog>();
-    frmWizard_DriveImageBackup = new TfrmWizard_DriveImageBackup(
-        *frmAddTime, frmMainOstrinBackup.get(), frmPassword);
+    frmWizard_DriveImageBackup =
+        new TfrmWizard_DriveImageBackup(*frmAddTime, frmMainOstrinBackup.get(), frmPassword);
     frmNewBackupJob = new TfrmNewBackupJob(frmMainOstrinBackup.get());
     TNewVersionServices update;
     update.Server = UpdateServerFromEnvironment();

@@ -47,7 +47,7 @@ void BeginBackupRun(TJob& job)
 }
 
 void StartRunWorker(TJob& job, std::unique_ptr<TJobRunLock> lock,
-                       std::function<void(const std::function<void()>& releaseLock)> run)
+                    std::function<void(const std::function<void()>& releaseLock)> run)
 {
     std::thread([&job, lock = std::move(lock), run = std::move(run)]() mutable {
         const TRunLanguageScope language(job.JobOptions.Language);

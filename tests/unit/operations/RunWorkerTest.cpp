@@ -22,7 +22,7 @@ bool waitUntilIdle(const TJob& job)
 
 } // namespace
 
-TEST(BackupWorker, AnEscapingErrorEndsTheRunAsFailedAndFreesTheJob)
+TEST(RunWorker, AnEscapingErrorEndsTheRunAsFailedAndFreesTheJob)
 {
     TJob_FilesAndFolders job(QStringLiteral("Worker job"));
     EventsQueue().takeAll();
@@ -30,7 +30,7 @@ TEST(BackupWorker, AnEscapingErrorEndsTheRunAsFailedAndFreesTheJob)
     ASSERT_TRUE(lock->tryLock());
     BeginBackupRun(job);
     StartRunWorker(job, std::move(lock),
-                      [](const std::function<void()>&) { throw std::runtime_error("the disk is on fire"); });
+                   [](const std::function<void()>&) { throw std::runtime_error("the disk is on fire"); });
     ASSERT_TRUE(waitUntilIdle(job));
     EXPECT_EQ(job.LastJobResult.ErrorsCount.load(), 1);
     EXPECT_NE(job.LastJobResult.EndTime.load(), 0);
@@ -43,7 +43,7 @@ TEST(BackupWorker, AnEscapingErrorEndsTheRunAsFailedAndFreesTheJob)
     EXPECT_TRUE(again.tryLock()) << "the run lock went with the failed run";
 }
 
-TEST(BackupWorker, TheLockIsHeldUntilTheRunLetsItGo)
+TEST(RunWorker, TheLockIsHeldUntilTheRunLetsItGo)
 {
     TJob_FilesAndFolders job(QStringLiteral("Worker job 2"));
     auto lock = std::make_unique<TJobRunLock>(QStringLiteral("worker job 2"));
