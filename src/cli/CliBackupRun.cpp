@@ -1,7 +1,7 @@
 #include "cli/CliBackupRun.h"
 
 #include "base/ByteSize.h"
-#include "cli/CliApp.h"
+#include "cli/CliContext.h"
 #include "engine/FilesBackupRun.h"
 #include "events/EventsLog.h"
 #include "jobs/uJob_FilesAndFolders.h"
@@ -57,13 +57,13 @@ bool isWarningOrError(const TJob& job, const QString& line)
 
 } // namespace
 
-int RunBackupInForeground(CliApp& app, TJob& job, const std::function<bool()>& start)
+int RunBackupInForeground(TCliContext& cli, TJob& job, const std::function<bool()>& start)
 {
     std::unique_ptr<TStopSignals> stop;
     if (QCoreApplication::instance())
         stop = std::make_unique<TStopSignals>();
     if (!job.isIdle() || !start())
-        return app.jobIsRunning(job);
+        return cli.jobIsRunning(job);
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     qsizetype printed = 0;
@@ -72,7 +72,7 @@ int RunBackupInForeground(CliApp& app, TJob& job, const std::function<bool()>& s
     QDeadlineTimer redraw(0);
     const auto clearLive = [&] {
         if (!shown.isEmpty())
-            app.out << '\r' << QString(shown.size(), ' ') << '\r';
+            cli.out << '\r' << QString(shown.size(), ' ') << '\r';
         shown.clear();
     };
     const auto printNewLines = [&](bool final) {
@@ -84,7 +84,7 @@ int RunBackupInForeground(CliApp& app, TJob& job, const std::function<bool()>& s
                 continue;
             if (terminal)
                 clearLive();
-            app.out << line << '\n';
+            cli.out << line << '\n';
         }
     };
     while (!job.isIdle()) {
@@ -100,11 +100,11 @@ int RunBackupInForeground(CliApp& app, TJob& job, const std::function<bool()>& s
             const QString line = progressLine(job, terminalWidth());
             if (line != shown) {
                 clearLive();
-                app.out << line;
+                cli.out << line;
                 shown = line;
             }
         }
-        app.out.flush();
+        cli.out.flush();
         // The end of the run wakes this at once; new log lines and a stop signal wait for the timeout.
         job.WaitUntil([&job] { return job.isIdle(); }, kRefreshInterval);
     }
@@ -120,15 +120,15 @@ int RunBackupInForeground(CliApp& app, TJob& job, const std::function<bool()>& s
         printed = closing;
     }
     printNewLines(true);
-    app.out.flush();
+    cli.out.flush();
     // The events that the closing lines do not already say (the start, an error that ended the worker).
     for (const QString& event : EventsQueue().takeAll()) {
         // An event line is its date and time, ": " and the text; a log line ends with the text.
         const QString text = event.mid(event.indexOf(QLatin1String(": ")) + 2);
         const auto repeated = [&text](const QString& line) { return line.endsWith(text); };
         if (std::none_of(closingLines.begin(), closingLines.end(), repeated))
-            app.err << event << '\n';
+            cli.err << event << '\n';
     }
-    app.err.flush();
-    return CliApp::runResultCode(job);
+    cli.err.flush();
+    return TCliContext::runResultCode(job);
 }

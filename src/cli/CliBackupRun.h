@@ -2,7 +2,7 @@
 // A backup of either kind of job followed in the foreground by the command line.
 #include <functional>
 
-class CliApp;
+class TCliContext;
 class TJob;
 
 // Installs the Ctrl-C handling, calls `start` (which starts the run on its worker thread; false when
@@ -10,4 +10,4 @@ class TJob;
 // grows, on a terminal only the warnings and errors below a live progress line and then the closing
 // lines; the events of the run go to the error stream at the end. Ctrl-C cancels the run as the
 // Cancel command does. Returns the exit code of the run.
-int RunBackupInForeground(CliApp& app, TJob& job, const std::function<bool()>& start);
+int RunBackupInForeground(TCliContext& cli, TJob& job, const std::function<bool()>& start);

@@ -1,7 +1,7 @@
 #include "cli/CliCreateOptions.h"
 
 #include "base/DateTime.h"
-#include "cli/CliApp.h"
+#include "cli/CliContext.h"
 #include "cli/CliFilesOptions.h"
 #include "jobs/JobCatalogue.h"
 #include "jobs/uJob.h"
@@ -29,14 +29,14 @@ bool readPassword(const QString& file, QString& password)
 
 } // namespace
 
-TCliCreateOptions::TCliCreateOptions(CliApp& app, const QString& kind, const QString& command)
-    : app(app), kindWord(kind), commandWord(command)
+TCliCreateOptions::TCliCreateOptions(TCliContext& cli, const QString& kind, const QString& command)
+    : cli(cli), kindWord(kind), commandWord(command)
 {
 }
 
 int TCliCreateOptions::usage(const QString& problem)
 {
-    return app.usageError(commandWord + QStringLiteral(": ") + problem);
+    return cli.usageError(commandWord + QStringLiteral(": ") + problem);
 }
 
 // A single-valued option given twice is refused: which of the two was meant is anybody's guess.
@@ -138,7 +138,7 @@ bool TCliCreateOptions::validate(bool kindComplete, const QString& required)
     }
     if (!validateDestination(false, QString()))
         return false;
-    if (app.catalogue().indexOfName(jobName) >= 0) {
+    if (cli.catalogue().indexOfName(jobName) >= 0) {
         usage(QStringLiteral("a job named \"%1\" exists already").arg(jobName));
         return false;
     }
@@ -179,21 +179,21 @@ int TCliCreateOptions::add(std::unique_ptr<TJob> job, const QString& created)
 {
     job->SchedulingSettings.RunJobAsSoonAsPossibleAfterAScheduledStartIsMissed = true;
     if (!applyTo(*job))
-        return CliApp::kUsage;
+        return TCliContext::kUsage;
     // A failure is queued as an event by the job.
     if (!job->SaveLocalJobFile(LocalJobFilePath(job->stJobName))) {
-        app.printEvents();
-        return CliApp::kFinishedWithErrors;
+        cli.printEvents();
+        return TCliContext::kFinishedWithErrors;
     }
     // A drive remembered for an earlier job of this name is not this job's.
     ForgetDestinationIdentity(job->stJobName);
-    TJobCatalogue& jobs = app.catalogue();
+    TJobCatalogue& jobs = cli.catalogue();
     const QString name = job->stJobName;
     jobs.append(std::move(job));
     if (!jobs.SaveJobAdded(name)) {
-        app.err << "zorvanbackup-cli: unable to save the jobs list " << JobsListFilePath() << "\n";
-        return CliApp::kFinishedWithErrors;
+        cli.err << "zorvanbackup-cli: unable to save the jobs list " << JobsListFilePath() << "\n";
+        return TCliContext::kFinishedWithErrors;
     }
-    app.out << created << "\n";
-    return CliApp::kOk;
+    cli.out << created << "\n";
+    return TCliContext::kOk;
 }

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class CliApp;
+class TCliContext;
 class TJob;
 
 class TCliCreateOptions
@@ -23,7 +23,8 @@ public:
 
     // `kind` is the word "--kind" takes for this kind of job ("files", "image"); empty where "--kind"
     // is not taken. `command` names the command in the usage errors.
-    TCliCreateOptions(CliApp& app, const QString& kind, const QString& command = QStringLiteral("create"));
+    TCliCreateOptions(TCliContext& cli, const QString& kind,
+                      const QString& command = QStringLiteral("create"));
 
     // Reads the whole command line. False after a usage error has been printed.
     bool parse(const QStringList& args, const TKindOption& kindOption);
@@ -53,7 +54,7 @@ private:
     bool takeValue(const QStringList& args, qsizetype& i, QString& value);
     bool validateDestination(bool storedNetwork, const QString& storedUser);
 
-    CliApp& app;
+    TCliContext& cli;
     QString kindWord;
     QString commandWord;
     QString jobName;

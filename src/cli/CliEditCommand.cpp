@@ -1,6 +1,6 @@
 #include "cli/CliEditCommand.h"
 
-#include "cli/CliApp.h"
+#include "cli/CliContext.h"
 #include "cli/CliCreateOptions.h"
 #include "cli/CliFilesOptions.h"
 #include "cli/CliImageCommands.h"
@@ -23,7 +23,7 @@ struct TKindOptions
         return job.Kind() == jkDriveImage ? image.take(args, i, problem) : files.take(args, i, problem);
     }
     // False with `problem` set when the result is refused by the wizard's checks of the kind.
-    bool apply(CliApp& app, TJob& job, QString& problem) const
+    bool apply(TCliContext& cli, TJob& job, QString& problem) const
     {
         if (job.Kind() == jkDriveImage) {
             auto& image = static_cast<TJob_DriveImage&>(job);
@@ -33,34 +33,34 @@ struct TKindOptions
             return !check.Refused();
         }
         auto& filesJob = static_cast<TJob_FilesAndFolders&>(job);
-        return files.apply(filesJob, problem) && CheckSourcesOf(app, filesJob, problem);
+        return files.apply(filesJob, problem) && CheckSourcesOf(cli, filesJob, problem);
     }
 };
 
-int refuseWhileRunning(CliApp& app, const TJob& job)
+int refuseWhileRunning(TCliContext& cli, const TJob& job)
 {
-    const int code = app.jobIsRunning(job);
-    app.err << TRunControl::RefusalText() << "\n";
+    const int code = cli.jobIsRunning(job);
+    cli.err << TRunControl::RefusalText() << "\n";
     return code;
 }
 
 } // namespace
 
-int RunEditCommand(CliApp& app, const QStringList& args)
+int RunEditCommand(TCliContext& cli, const QStringList& args)
 {
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
-        return app.usageError(QStringLiteral("edit: the job's name comes first"));
-    const TJob* listed = app.catalogue().findByName(args.first());
+        return cli.usageError(QStringLiteral("edit: the job's name comes first"));
+    const TJob* listed = cli.catalogue().findByName(args.first());
     if (!listed)
-        return app.jobNotFound(args.first());
+        return cli.jobNotFound(args.first());
 
-    TCliCreateOptions common(app, QString(), QStringLiteral("edit"));
+    TCliCreateOptions common(cli, QString(), QStringLiteral("edit"));
     TKindOptions kind;
     const auto kindOption = [&](const QStringList& list, qsizetype& i, QString& problem) {
         return kind.take(*listed, list, i, problem);
     };
     if (!common.parse(args, kindOption))
-        return CliApp::kUsage;
+        return TCliContext::kUsage;
     if (!common.anyGiven())
         return common.usage(QStringLiteral("nothing to change: give the settings to change"));
 
@@ -68,36 +68,25 @@ int RunEditCommand(CliApp& app, const QStringList& args)
     // what a run that has just ended saved is the base of the change.
     TJobRunLock runLock(FoldJobName(listed->stJobName));
     if (!listed->isIdle() || !runLock.tryLock())
-        return refuseWhileRunning(app, *listed);
+        return refuseWhileRunning(cli, *listed);
     const QString path = LocalJobFilePath(listed->stJobName);
     const std::unique_ptr<TJob> job = LoadJobFromFile(*listed, path);
     if (!job) {
-        app.printEvents();
-        app.err << "zorvanbackup-cli: cannot read the job file " << path << "\n";
-        return CliApp::kFinishedWithErrors;
+        cli.printEvents();
+        cli.err << "zorvanbackup-cli: cannot read the job file " << path << "\n";
+        return TCliContext::kFinishedWithErrors;
     }
     if (!common.validateEdit(*job))
-        return CliApp::kUsage;
+        return TCliContext::kUsage;
     QString problem;
-    if (!kind.apply(app, *job, problem))
+    if (!kind.apply(cli, *job, problem))
         return common.usage(problem);
     if (!common.applyTo(*job))
-        return CliApp::kUsage;
+        return TCliContext::kUsage;
     if (!job->SaveLocalJobFile(path)) {
-        app.printEvents();
-        return CliApp::kFinishedWithErrors;
+        cli.printEvents();
+        return TCliContext::kFinishedWithErrors;
     }
-    app.out << QStringLiteral("Job \"%1\" is changed.").arg(job->stJobName) << "\n";
-    return CliApp::kOk;
-}
-
-QString EditCommandHelp()
-{
-    return QStringLiteral(
-        "  edit NAME OPTION...   changes only the settings given, with the options of create (but\n"
-        "                        --kind) and the schedule options below; refused while the job\n"
-        "                        runs (exit code 3). A files job also takes --add-source PATH...,\n"
-        "                        --remove-source PATH..., --no-filter and --no-remove-before\n"
-        "                        (--source replaces the sources); a drive image job takes\n"
-        "                        --no-keep-versions (--volume replaces the volumes)\n");
+    cli.out << QStringLiteral("Job \"%1\" is changed.").arg(job->stJobName) << "\n";
+    return TCliContext::kOk;
 }

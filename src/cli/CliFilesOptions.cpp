@@ -1,6 +1,6 @@
 #include "cli/CliFilesOptions.h"
 
-#include "cli/CliApp.h"
+#include "cli/CliContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +56,7 @@ QString CheckMessageText(const TSettingsCheck& check)
     return text;
 }
 
-bool CheckSourcesOf(CliApp& app, TJob_FilesAndFolders& job, QString& problem)
+bool CheckSourcesOf(TCliContext& cli, TJob_FilesAndFolders& job, QString& problem)
 {
     TSourceSettings& sources = job.Settings.Sources;
     const TSettingsCheck check = CheckFilesSources(sources.List, sources.FilterType, sources.Extensions);
@@ -65,7 +65,7 @@ bool CheckSourcesOf(CliApp& app, TJob_FilesAndFolders& job, QString& problem)
         return false;
     }
     if (check.Code != ccPassed)
-        app.err << CheckMessageText(check) << "\n";
+        cli.err << CheckMessageText(check) << "\n";
     return true;
 }
 

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class CliApp;
+class TCliContext;
 
 class TCliFilesOptions
 {
@@ -48,7 +48,7 @@ private:
 // The sources checks of the wizard on `job`'s sources and filter (the extensions are brought into
 // their stored form). False with `problem` set when they are refused; a notice that lets them pass
 // goes to the error stream.
-bool CheckSourcesOf(CliApp& app, TJob_FilesAndFolders& job, QString& problem);
+bool CheckSourcesOf(TCliContext& cli, TJob_FilesAndFolders& job, QString& problem);
 
 // A checks' message as a terminal shows it: its CR LF line breaks as plain ones.
 QString CheckMessageText(const TSettingsCheck& check);

@@ -1,6 +1,6 @@
 #include "cli/CliImageCommands.h"
 
-#include "cli/CliApp.h"
+#include "cli/CliContext.h"
 #include "cli/CliCreateOptions.h"
 #include "jobs/uJob_DriveImage.h"
 
@@ -59,9 +59,9 @@ bool IsImageCreate(const QStringList& args)
     return at >= 0 && at + 1 < args.size() && args.at(at + 1) == QStringLiteral("image");
 }
 
-int RunCreateImageJob(CliApp& app, const QStringList& args)
+int RunCreateImageJob(TCliContext& cli, const QStringList& args)
 {
-    TCliCreateOptions create(app, QStringLiteral("image"));
+    TCliCreateOptions create(cli, QStringLiteral("image"));
     TCliImageOptions image(false);
     const auto imageOption = [&](const QStringList& list, qsizetype& i, QString& problem) {
         return image.take(list, i, problem);
@@ -69,7 +69,7 @@ int RunCreateImageJob(CliApp& app, const QStringList& args)
     if (!create.parse(args, imageOption) ||
         !create.validate(image.volumesGiven(), QStringLiteral("a drive image job needs a name, --dest and at "
                                                               "least one --volume")))
-        return CliApp::kUsage;
+        return TCliContext::kUsage;
 
     auto job = std::make_unique<TJob_DriveImage>(create.name());
     image.apply(*job);

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class CliApp;
+class TCliContext;
 class TJob_DriveImage;
 
 namespace CliImageCommands {
@@ -16,7 +16,7 @@ bool IsImageCreate(const QStringList& args);
 //        [--user U --password-file FILE]
 // A destination in a network form (//server/share/..., smb://...) is a share; the password of its
 // user is the first line of FILE ("-" for standard input), never a word of the command line.
-int RunCreateImageJob(CliApp& app, const QStringList& args);
+int RunCreateImageJob(TCliContext& cli, const QStringList& args);
 
 } // namespace CliImageCommands
 

@@ -1,8 +1,8 @@
 #include "cli/CliJobCommands.h"
 
 #include "app/core/JobRemoval.h"
-#include "cli/CliApp.h"
 #include "cli/CliBackupRun.h"
+#include "cli/CliContext.h"
 #include "cli/CliCreateOptions.h"
 #include "cli/CliFilesOptions.h"
 #include "cli/CliImageCommands.h"
@@ -43,31 +43,11 @@ bool nameAndSwitch(const QStringList& args, const char* option, QString& name, b
 
 } // namespace
 
-QString JobCommandsHelp()
-{
-    return QStringLiteral(
-        "  create NAME [--kind files] --source PATH... --dest PATH [--type mirror|full|incremental]\n"
-        "         [--full-every N] [--keep-full N] [--remove-before] [--include EXT;...|--exclude EXT;...]\n"
-        "         [--user U --password-file FILE] [SCHEDULE OPTIONS]\n"
-        "                        a files-and-folders job; a folder source is backed up with its contents\n"
-        "  create NAME --kind image --dest PATH --volume V... [--keep-versions N]\n"
-        "         [--user U --password-file FILE] [SCHEDULE OPTIONS]\n"
-        "                        a drive image job of the volumes (mount points, devices or image files)\n"
-        "  backup NAME [--accept-new-destination]\n"
-        "                        one backup of the job in the foreground; Ctrl-C cancels it. A run whose\n"
-        "                        local destination is no longer on the drive of the earlier backups (a\n"
-        "                        drive that is not mounted) is refused unless --accept-new-destination\n"
-        "                        takes the new drive on purpose\n"
-        "  rename NAME NEW_NAME  the job, with its backup folder, the job file beside it and its logs\n"
-        "  remove NAME [--with-backups]\n"
-        "                        the job, and with --with-backups its backups on the storage\n");
-}
-
-int RunCreateCommand(CliApp& app, const QStringList& args)
+int RunCreateCommand(TCliContext& cli, const QStringList& args)
 {
     if (CliImageCommands::IsImageCreate(args))
-        return CliImageCommands::RunCreateImageJob(app, args);
-    TCliCreateOptions create(app, QStringLiteral("files"));
+        return CliImageCommands::RunCreateImageJob(cli, args);
+    TCliCreateOptions create(cli, QStringLiteral("files"));
     TCliFilesOptions files(false);
     const auto filesOption = [&](const QStringList& list, qsizetype& i, QString& problem) {
         return files.take(list, i, problem);
@@ -75,70 +55,70 @@ int RunCreateCommand(CliApp& app, const QStringList& args)
     if (!create.parse(args, filesOption) ||
         !create.validate(files.sourcesGiven(),
                          QStringLiteral("a job name, at least one --source and --dest are required")))
-        return CliApp::kUsage;
+        return TCliContext::kUsage;
 
     auto job = std::make_unique<TJob_FilesAndFolders>(create.name());
     QString problem;
-    if (!files.apply(*job, problem) || !CheckSourcesOf(app, *job, problem))
+    if (!files.apply(*job, problem) || !CheckSourcesOf(cli, *job, problem))
         return create.usage(problem);
     return create.add(std::move(job), QStringLiteral("Job \"%1\" is created.").arg(create.name()));
 }
 
-int RunBackupCommand(CliApp& app, const QStringList& args)
+int RunBackupCommand(TCliContext& cli, const QStringList& args)
 {
     QString name;
     bool acceptNewDestination = false;
     QString unexpected;
     if (!nameAndSwitch(args, "--accept-new-destination", name, acceptNewDestination, unexpected))
-        return app.usageError(QStringLiteral("backup: unexpected argument: %1").arg(unexpected));
+        return cli.usageError(QStringLiteral("backup: unexpected argument: %1").arg(unexpected));
     if (name.isNull())
-        return app.usageError(QStringLiteral("backup: one job name is required"));
-    TJob* job = app.catalogue().findByName(name);
+        return cli.usageError(QStringLiteral("backup: one job name is required"));
+    TJob* job = cli.catalogue().findByName(name);
     if (!job)
-        return app.jobNotFound(name);
-    return RunBackupInForeground(app, *job, [job, acceptNewDestination] {
+        return cli.jobNotFound(name);
+    return RunBackupInForeground(cli, *job, [job, acceptNewDestination] {
         job->AcceptNewDestination = acceptNewDestination;
         return job->Backup();
     });
 }
 
-int RunRemoveCommand(CliApp& app, const QStringList& args)
+int RunRemoveCommand(TCliContext& cli, const QStringList& args)
 {
     QString name;
     bool withBackups = false;
     QString unexpected;
     if (!nameAndSwitch(args, "--with-backups", name, withBackups, unexpected))
-        return app.usageError(QStringLiteral("remove: unexpected argument: %1").arg(unexpected));
+        return cli.usageError(QStringLiteral("remove: unexpected argument: %1").arg(unexpected));
     if (name.isNull())
-        return app.usageError(QStringLiteral("remove: a job name is required"));
-    TJobCatalogue& jobs = app.catalogue();
+        return cli.usageError(QStringLiteral("remove: a job name is required"));
+    TJobCatalogue& jobs = cli.catalogue();
     const int index = jobs.indexOfName(name);
     if (index < 0)
-        return app.jobNotFound(name);
+        return cli.jobNotFound(name);
     const TJob& job = *jobs.at(index);
     const bool image = job.Kind() == jkDriveImage;
-    int code = CliApp::kOk;
+    int code = TCliContext::kOk;
     TJobRemoval removal;
     removal.RemoveBackups = withBackups;
     removal.ShowError = [&](const QString& message) {
         // The image tool deletes versions only for a job that keeps a number of them.
         if (image && !static_cast<const TJob_DriveImage&>(job).Settings.AutocleanOldBackups)
-            app.err << "zorvanbackup-cli: \"" << job.stJobName
+            cli.err << "zorvanbackup-cli: \"" << job.stJobName
                     << "\" keeps no number of versions (no --keep-versions): its image versions are left "
                        "on the storage\n";
-        app.printEvents();
-        app.err << message << "\n";
-        code = CliApp::kFinishedWithErrors;
+        cli.printEvents();
+        cli.err << message << "\n";
+        code = TCliContext::kFinishedWithErrors;
     };
     const TJobRemovalResult result = removal.Remove(jobs, index);
     if (result.Step == jrJobRunning)
-        return app.jobIsRunning(*jobs.at(index));
+        return cli.jobIsRunning(*jobs.at(index));
     if (image && result.BackupsRemoved)
-        app.out << "zorvan-imagetool deletes the image versions in the background.\n";
+        cli.out << "zorvan-imagetool deletes the image versions in the background.\n";
     if (result.Step == jrFileNotRemoved || !result.ListSaved) {
-        app.printEvents();
-        return CliApp::kFinishedWithErrors;
+        cli.printEvents();
+        return TCliContext::kFinishedWithErrors;
     }
-    printEventsTo(app.out);
+    printEventsTo(cli.out);
     return code;
 }

@@ -2,7 +2,7 @@
 // zorvanbackup-cli rename: a job's new name, given to its backup folder, files and logs as well.
 #include <QStringList>
 
-class CliApp;
+class TCliContext;
 
 // rename NAME NEW_NAME
-int RunRenameCommand(CliApp& app, const QStringList& args);
+int RunRenameCommand(TCliContext& cli, const QStringList& args);

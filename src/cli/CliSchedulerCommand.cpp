@@ -1,7 +1,7 @@
 #include "cli/CliSchedulerCommand.h"
 
 #include "base/AppState.h"
-#include "cli/CliApp.h"
+#include "cli/CliContext.h"
 #include "events/EventsLog.h"
 #include "jobs/JobCatalogue.h"
 #include "platform/desktop/ElevationCommand.h"
@@ -27,7 +27,7 @@ constexpr int kEventsMsecs = 100;
 
 } // namespace
 
-CliSchedulerCommand::CliSchedulerCommand(CliApp& cli, const TSchedulerCommandServices& services)
+CliSchedulerCommand::CliSchedulerCommand(TCliContext& cli, const TSchedulerCommandServices& services)
     : cli(cli), services(services)
 {
 }
@@ -47,7 +47,7 @@ int CliSchedulerCommand::run(const QStringList& args)
     }
     TJobCatalogue& jobs = cli.catalogue();
     if (AppTerminating.load())
-        return CliApp::kFinishedWithErrors;
+        return TCliContext::kFinishedWithErrors;
 
     // Without a desktop there is no one to answer an elevation prompt: drive image jobs run in this
     // process with its own rights (run it as root when they need them).
@@ -110,22 +110,14 @@ int CliSchedulerCommand::run(const QStringList& args)
         out << "Stopped; some jobs were still running.\n";
         out.flush();
         cli.err.flush();
-        std::_Exit(CliApp::kCancelled);
+        std::_Exit(TCliContext::kCancelled);
     }
     out << "Stopped.\n";
-    return CliApp::kOk;
+    return TCliContext::kOk;
 }
 
-int RunSchedulerCommand(CliApp& cli, const QStringList& args)
+int RunSchedulerCommand(TCliContext& cli, const QStringList& args)
 {
     TJobRunStarter runs;
     return CliSchedulerCommand(cli, {&runs}).run(args);
-}
-
-QString SchedulerCommandHelp()
-{
-    return QStringLiteral(
-        "  scheduler             starts scheduled jobs as the program does, in the foreground, until\n"
-        "                        Ctrl-C or SIGTERM (running jobs are cancelled); exit code 75 when\n"
-        "                        the program or another scheduler already schedules the jobs\n");
 }

@@ -3,10 +3,9 @@
 // foreground, starts due jobs as the program would, prints the events lines, and stops cleanly on
 // SIGINT or SIGTERM (running jobs are cancelled and waited for at most 5 seconds). It holds the same
 // per-user instance lock as the program, so only one of them schedules at a time.
-#include <QString>
 #include <QStringList>
 
-class CliApp;
+class TCliContext;
 class TElevation;
 class TPowerControl;
 class TRunStarter;
@@ -29,15 +28,13 @@ public:
     // How long running jobs are waited for after a stop request.
     static constexpr int kStopWaitMsecs = 5000;
 
-    CliSchedulerCommand(CliApp& cli, const TSchedulerCommandServices& services);
+    CliSchedulerCommand(TCliContext& cli, const TSchedulerCommandServices& services);
     int run(const QStringList& args);
 
 private:
-    CliApp& cli;
+    TCliContext& cli;
     TSchedulerCommandServices services;
 };
 
 // The dispatch of `zorvanbackup-cli scheduler`, with the production services.
-int RunSchedulerCommand(CliApp& cli, const QStringList& args);
-// The command's lines of the help text.
-QString SchedulerCommandHelp();
+int RunSchedulerCommand(TCliContext& cli, const QStringList& args);

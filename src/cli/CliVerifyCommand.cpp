@@ -1,12 +1,9 @@
 #include "cli/CliVerifyCommand.h"
 
 #include "base/ByteSize.h"
-#include "cli/CliApp.h"
+#include "cli/CliContext.h"
+#include "cli/CliPointsAccess.h"
 #include "engine/PointVerification.h"
-#include "engine/RestorePoints.h"
-#include "jobs/JobCatalogue.h"
-#include "logs/RunLog.h"
-#include "platform/process/JobRunLock.h"
 #include "platform/process/StopSignals.h"
 
 #include <QCoreApplication>
@@ -26,7 +23,7 @@ struct TVerifyArguments
     bool readData = false;
 };
 
-int parseArguments(CliApp& app, const QStringList& args, TVerifyArguments& out)
+int parseArguments(TCliContext& cli, const QStringList& args, TVerifyArguments& out)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
@@ -38,18 +35,18 @@ int parseArguments(CliApp& app, const QStringList& args, TVerifyArguments& out)
             bool ok = false;
             out.point = args.at(++i).toInt(&ok);
             if (!ok || out.point < 0)
-                return app.usageError(QStringLiteral("verify: --point takes a number: %1").arg(args.at(i)));
+                return cli.usageError(QStringLiteral("verify: --point takes a number: %1").arg(args.at(i)));
         } else if (out.name.isEmpty() && !arg.startsWith("--")) {
             out.name = arg;
         } else {
-            return app.usageError(QStringLiteral("verify: unexpected argument: %1").arg(arg));
+            return cli.usageError(QStringLiteral("verify: unexpected argument: %1").arg(arg));
         }
     }
     if (out.name.isEmpty())
-        return app.usageError(QStringLiteral("verify: a job name is required"));
+        return cli.usageError(QStringLiteral("verify: a job name is required"));
     if (out.all && out.point >= 0)
-        return app.usageError(QStringLiteral("verify: --point and --all exclude each other"));
-    return CliApp::kOk;
+        return cli.usageError(QStringLiteral("verify: --point and --all exclude each other"));
+    return TCliContext::kOk;
 }
 
 const char* kindText(TVerifyProblemKind kind)
@@ -69,13 +66,13 @@ const char* kindText(TVerifyProblemKind kind)
     return "";
 }
 
-void printResult(CliApp& app, const QString& label, const TVerifyResult& result)
+void printResult(TCliContext& cli, const QString& label, const TVerifyResult& result)
 {
     for (const TVerifyProblem& problem : result.Problems)
-        app.out << kindText(problem.Kind) << ": " << problem.Path << "\n";
+        cli.out << kindText(problem.Kind) << ": " << problem.Path << "\n";
     if (!result.ErrorText.isEmpty())
-        app.err << result.ErrorText << "\n";
-    app.out << label << ": " << result.FilesChecked << " files checked, "
+        cli.err << result.ErrorText << "\n";
+    cli.out << label << ": " << result.FilesChecked << " files checked, "
             << qint64(result.Problems.size()) - result.count(TVerifyProblemKind::NoChecksum) << " problems ("
             << result.count(TVerifyProblemKind::Missing) << " missing, "
             << result.count(TVerifyProblemKind::WrongSize) << " wrong size, "
@@ -83,8 +80,8 @@ void printResult(CliApp& app, const QString& label, const TVerifyResult& result)
             << result.count(TVerifyProblemKind::Unreadable) << " unreadable), "
             << result.count(TVerifyProblemKind::NoChecksum) << " without a checksum, " << result.BytesRead
             << " bytes read" << (result.Cancelled ? ", cancelled" : "") << "\n";
-    app.out.flush();
-    app.err.flush();
+    cli.out.flush();
+    cli.err.flush();
 }
 
 // Ctrl-C and SIGTERM stop the verification between two files or chunks; on a terminal a live line on
@@ -92,7 +89,7 @@ void printResult(CliApp& app, const QString& label, const TVerifyResult& result)
 class TVerifyFollower
 {
 public:
-    explicit TVerifyFollower(CliApp& app) : app(app)
+    explicit TVerifyFollower(QTextStream& err) : err(err)
     {
         if (QCoreApplication::instance())
             stop = std::make_unique<TStopSignals>();
@@ -130,8 +127,8 @@ public:
             if (line.size() >= kWidth)
                 line = QChar(0x2026) + line.right(kWidth - 2);
             clearLine();
-            app.err << line;
-            app.err.flush();
+            err << line;
+            err.flush();
             shown = line.size();
         };
     }
@@ -139,8 +136,8 @@ public:
     void clearLine()
     {
         if (shown > 0) {
-            app.err << '\r' << QString(shown, ' ') << '\r';
-            app.err.flush();
+            err << '\r' << QString(shown, ' ') << '\r';
+            err.flush();
         }
         shown = 0;
     }
@@ -148,7 +145,7 @@ public:
 private:
     static constexpr int kRefreshMs = 100;
     static constexpr qsizetype kWidth = 79;
-    CliApp& app;
+    QTextStream& err;
     std::unique_ptr<TStopSignals> stop;
     const bool terminal = isatty(STDERR_FILENO) == 1;
     bool asked = false;
@@ -158,75 +155,47 @@ private:
 
 } // namespace
 
-int RunVerifyCommand(CliApp& app, const QStringList& args)
+int RunVerifyCommand(TCliContext& cli, const QStringList& args)
 {
     TVerifyArguments parsed;
-    if (const int code = parseArguments(app, args, parsed); code != CliApp::kOk)
+    if (const int code = parseArguments(cli, args, parsed); code != TCliContext::kOk)
         return code;
-    TVerifyFollower follower(app);
-    TJob* found = app.catalogue().findByName(parsed.name);
-    if (!found)
-        return app.jobNotFound(parsed.name);
-    if (found->Kind() != jkFilesAndFolders)
-        return app.usageError(QStringLiteral("verify: \"%1\" is a drive image job").arg(parsed.name));
-    auto& job = static_cast<TJob_FilesAndFolders&>(*found);
-    // The catalogs are read through the job's temporary folder, which a run of the job also uses.
-    TJobRunLock lock(FoldJobName(job.stJobName));
-    if (!job.isIdle() || !lock.tryLock())
-        return app.jobIsRunning(job);
-    job.OptionsToJobOptions();
-    const TRestorePointList list = ReadRestorePointList(job);
-    if (list.Status != TRestorePointList::rsRead) {
-        app.err << job.Translate(QStringLiteral("Unable to connect to the backup storage.")) << "\n"
-                << list.ErrorText << "\n";
-        DeleteTempFiles(job);
-        return CliApp::kCancelled;
-    }
-    QStringList points = list.MainBackupList;
-    TBackupType type = job.Settings.Backup.BackupType;
-    if (!points.isEmpty()) {
-        BackupTypeFromMarker(points.first(), type);
-        points.removeFirst();
-    }
-    QList<qint32> chosen;
-    if (type == btSync) {
-        chosen = {0};
-    } else if (points.isEmpty()) {
-        app.err << "zorvanbackup-cli: verify: the job has no restore points\n";
-        DeleteTempFiles(job);
-        return CliApp::kCancelled;
-    } else if (parsed.all) {
-        for (qint32 i = 0; i < points.size(); ++i)
-            chosen.append(i);
-    } else {
-        const qint32 index = parsed.point < 0 ? qint32(points.size() - 1) : parsed.point;
-        if (index >= points.size()) {
-            DeleteTempFiles(job);
-            return app.usageError(
-                QStringLiteral("verify: no restore point %1 (0 to %2; see 'zorvanbackup-cli "
-                               "points NAME')")
-                    .arg(index)
-                    .arg(points.size() - 1));
-        }
+    TVerifyFollower follower(cli.err);
+    TCliPointsAccess access(cli, QStringLiteral("verify"));
+    int code = TCliContext::kOk;
+    // The catalogs are read through the job's temporary folder, as the list of points is.
+    if (!access.findJob(parsed.name, code) || !access.readPoints(code))
+        return code;
+    TJob_FilesAndFolders& job = access.job();
+    const QStringList& points = access.points();
+    QList<qint32> chosen = {0};
+    if (access.type() != btSync) {
+        qint32 index = 0;
+        if (!access.choosePoint(parsed.point, index, code))
+            return code;
         chosen = {index};
+        if (parsed.all) {
+            chosen.clear();
+            for (qint32 i = 0; i < points.size(); ++i)
+                chosen.append(i);
+        }
     }
-    int code = 0;
     for (const qint32 index : chosen) {
         TVerifyResult result = VerifyPoint(job, points, index, parsed.readData, follower.progress(job));
         follower.clearLine();
         // A stop that came after the last file still ends the command as cancelled.
         if (follower.stopAsked(job))
             result.Cancelled = true;
-        printResult(app, type == btSync ? QStringLiteral("Mirror") : RestorePointLabel(points.at(index)),
+        printResult(cli,
+                    access.type() == btSync ? QStringLiteral("Mirror") : RestorePointLabel(points.at(index)),
                     result);
         code = std::max(code, result.exitCode());
         if (result.Cancelled) {
-            app.out << "Verification cancelled.\n";
-            app.out.flush();
+            cli.out << "Verification cancelled.\n";
+            cli.out.flush();
             break;
         }
     }
     job.CancelCurrentFileOperation = 0;
-    DeleteTempFiles(job);
     return code;
 }

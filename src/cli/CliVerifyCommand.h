@@ -4,6 +4,6 @@
 // 2 problems found, 3 cancelled or the storage not reached.
 #include <QStringList>
 
-class CliApp;
+class TCliContext;
 
-int RunVerifyCommand(CliApp& app, const QStringList& args);
+int RunVerifyCommand(TCliContext& cli, const QStringList& args);

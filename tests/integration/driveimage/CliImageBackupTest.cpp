@@ -19,7 +19,7 @@ TEST_F(DriveImageTest, CommandLineCreatesAnImageJobAndRunsItsBackup)
                        "--volume", volume, "--keep-versions", "3"}),
               CliApp::kOk)
         << errText.toStdString();
-    ASSERT_TRUE(dynamic_cast<TJob_DriveImage*>(cli.catalogue().findByName("Nightly image")));
+    ASSERT_TRUE(dynamic_cast<TJob_DriveImage*>(cli.context().catalogue().findByName("Nightly image")));
 
     EXPECT_EQ(cli.run({"backup", "Nightly image"}), CliApp::kOk) << outText.toStdString();
     EXPECT_TRUE(outText.contains("The backup operation successfully completed.")) << outText.toStdString();

@@ -365,11 +365,11 @@ TEST_P(RestoreShareLostTest, TheRestoreWaitsForTheShareOnlyAsLongAsTheOptionsSay
     QMap<QString, QByteArray> expected = finalState();
     expected.insert("Docs/huge.bin", QByteArray());
     if (comesBack) {
-        EXPECT_EQ(CliApp::runResultCode(*job), CliApp::kOk) << shown;
+        EXPECT_EQ(TCliContext::runResultCode(*job), CliApp::kOk) << shown;
         EXPECT_EQ(files, QStringList(expected.keys())) << shown;
         EXPECT_EQ(log.filter(QRegularExpression("Restored 7 of 7 files, 0 errors.$")).size(), 1) << shown;
     } else {
-        EXPECT_EQ(CliApp::runResultCode(*job), CliApp::kCancelled) << shown;
+        EXPECT_EQ(TCliContext::runResultCode(*job), CliApp::kCancelled) << shown;
         const QStringList errors = log.filter(": ERROR: ");
         ASSERT_EQ(errors.size(), 1) << shown;
         EXPECT_TRUE(errors[0].contains("The backup storage cannot be reached, so the restore stops here: "))

@@ -17,7 +17,7 @@ namespace {
 
 CliRun create(const QStringList& args)
 {
-    return RunWithCli([&](CliApp& cli) { return CliImageCommands::RunCreateImageJob(cli, args); });
+    return RunWithCli([&](CliApp& cli) { return CliImageCommands::RunCreateImageJob(cli.context(), args); });
 }
 
 // The job as a fresh start of the program reads it.
@@ -26,10 +26,10 @@ std::unique_ptr<TJob_DriveImage> storedJob(const QString& name)
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
     CliApp cli(out, err);
-    const int index = cli.catalogue().indexOfName(name);
+    const int index = cli.context().catalogue().indexOfName(name);
     if (index < 0)
         return nullptr;
-    std::unique_ptr<TJob> job = cli.catalogue().takeAt(index);
+    std::unique_ptr<TJob> job = cli.context().catalogue().takeAt(index);
     if (!dynamic_cast<TJob_DriveImage*>(job.get()))
         return nullptr;
     return std::unique_ptr<TJob_DriveImage>(static_cast<TJob_DriveImage*>(job.release()));

@@ -49,7 +49,7 @@ protected:
         QTextStream err(&errText);
         CliApp cli(out, err);
         TSchedulerCommandServices services{&runs, &sleep, &elevation, &power};
-        const int code = CliSchedulerCommand(cli, services).run(args);
+        const int code = CliSchedulerCommand(cli.context(), services).run(args);
         out.flush();
         err.flush();
         return code;
