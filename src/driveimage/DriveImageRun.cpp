@@ -8,7 +8,7 @@
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
 #include "platform/process/ChildProcess.h"
-#include "storage/FileOperation.h"
+#include "storage/StorageSteps.h"
 
 #include <QDeadlineTimer>
 

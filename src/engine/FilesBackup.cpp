@@ -7,8 +7,8 @@
 #include "jobs/JobCatalogue.h"
 #include "operations/RunLifecycle.h"
 #include "platform/process/JobRunLock.h"
-#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
+#include "storage/StorageSteps.h"
 
 #include <memory>
 

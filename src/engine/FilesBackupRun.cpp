@@ -15,8 +15,8 @@
 #include "events/EventsLog.h"
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
-#include "storage/FileOperation.h"
 #include "storage/StorageError.h"
+#include "storage/StorageSteps.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "jobs/uJob.h"
 #include "platform/fs/CopyFile.h"
 #include "platform/fs/FileSystem.h"
-#include "storage/FileOperation.h"
 #include "storage/StorageAccess.h"
+#include "storage/StorageSteps.h"
 
 namespace {
 

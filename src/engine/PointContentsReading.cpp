@@ -6,9 +6,9 @@
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
 #include "platform/fs/FileSystem.h"
-#include "storage/FileOperation.h"
 #include "storage/StorageAccess.h"
 #include "storage/StorageConnection.h"
+#include "storage/StorageSteps.h"
 
 #include <array>
 

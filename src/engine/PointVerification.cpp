@@ -8,9 +8,9 @@
 #include "engine/RemoteBookkeepingFile.h"
 #include "jobs/JobPaths.h"
 #include "platform/fs/FileSystem.h"
-#include "storage/FileOperation.h"
 #include "storage/StorageAccess.h"
 #include "storage/StorageConnection.h"
+#include "storage/StorageSteps.h"
 
 #include <QFile>
 

@@ -4,8 +4,8 @@
 #include "jobs/JobPaths.h"
 #include "logs/RunLog.h"
 #include "platform/desktop/AskingUser.h"
-#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
+#include "storage/StorageSteps.h"
 
 namespace {
 const QString kFullMarker = QStringLiteral("Full)");

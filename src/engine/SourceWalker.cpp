@@ -13,6 +13,7 @@
 #include "platform/smb/SmbPath.h"
 #include "storage/FileOperation.h"
 #include "storage/StorageError.h"
+#include "storage/StorageSteps.h"
 #include "storage/uNetworkFuncs.h"
 
 #include <QDir>

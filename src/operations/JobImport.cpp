@@ -10,7 +10,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/smb/SmbPath.h"
 #include "storage/DestinationIdentity.h"
-#include "storage/FileOperation.h"
+#include "storage/StorageSteps.h"
 
 #include <QFileInfo>
 

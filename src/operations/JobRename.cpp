@@ -12,8 +12,8 @@
 #include "platform/desktop/StandardFolders.h"
 #include "platform/process/JobRunLock.h"
 #include "storage/DestinationIdentity.h"
-#include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
+#include "storage/StorageSteps.h"
 
 #include <QDir>
 #include <QFile>

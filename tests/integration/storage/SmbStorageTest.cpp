@@ -9,6 +9,7 @@
 #include "storage/BackupCopy.h"
 #include "storage/FileOperation.h"
 #include "storage/StorageConnection.h"
+#include "storage/StorageSteps.h"
 #include "storage/uNetworkFuncs.h"
 #include "support/MissingFacility.h"
 #include "support/SmbServer.h"

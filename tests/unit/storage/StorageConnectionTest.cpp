@@ -1,6 +1,6 @@
 #include "storage/StorageConnection.h"
 #include "jobs/uJob_FilesAndFolders.h"
-#include "storage/FileOperation.h"
+#include "storage/StorageSteps.h"
 #include "storage/uNetworkFuncs.h"
 #include "support/MissingFacility.h"
 #include "support/StorageTestUtil.h"
