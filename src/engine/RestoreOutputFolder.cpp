@@ -1,7 +1,9 @@
 #include "engine/RestoreOutputFolder.h"
 
+#include "platform/fs/DirectoryListing.h"
+#include "platform/fs/NativeFileNames.h"
+
 #include <QDateTime>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -13,9 +15,9 @@ bool isRooted(const QString& entry)
 } // namespace
 
 TRestoreOutputFolder::TRestoreOutputFolder(const QString& path)
-    : outputPath(path), canonicalRoot(QFileInfo(path).canonicalFilePath())
+    : outputPath(path), canonicalRoot(CanonicalNativePath(path))
 {
-    if (!QFileInfo(canonicalRoot).isDir())
+    if (!SourceFolderExists(canonicalRoot)) // (any local folder)
         canonicalRoot.clear();
 }
 
@@ -53,11 +55,11 @@ std::optional<QString> TRestoreOutputFolder::relativePathOf(const QString& entry
         if (!path.endsWith('/'))
             path += '/';
         path += part;
-        const QFileInfo info(path);
-        if (info.isSymLink()) {
-            if (!isInside(info.canonicalFilePath()))
+        const TNativeEntry entry = LookAtNativeEntry(path);
+        if (entry == TNativeEntry::Link) {
+            if (!isInside(CanonicalNativePath(path)))
                 return std::nullopt;
-        } else if (!info.exists()) {
+        } else if (entry == TNativeEntry::Missing) {
             break;
         }
     }

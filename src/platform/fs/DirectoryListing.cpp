@@ -1,6 +1,5 @@
 #include "platform/fs/DirectoryListing.h"
-
-#include <QFile>
+#include "platform/fs/NativeFileNames.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,7 +30,7 @@ bool TDirectoryListing::open(const QString& folder)
 {
     close();
     failure = 0;
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = EncodeFileName(folder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         failure = errno;
@@ -60,7 +59,7 @@ bool TDirectoryListing::next(TDirectoryEntry& entry)
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        entry.name = QString::fromUtf8(name);
+        entry.name = DecodeFileName(name);
         entry.wasListedAsFolder = d->d_type == DT_DIR;
         entry.size = 0;
         entry.mtimeMsecs = 0;
@@ -100,7 +99,7 @@ void TDirectoryListing::close()
 bool StatSourcePath(const QString& path, TDirectoryEntry& entry)
 {
     struct stat st;
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (stat(EncodeFileName(path).constData(), &st) != 0)
         return false;
     const qsizetype slash = path.lastIndexOf('/');
     entry.name = slash < 0 ? path : path.mid(slash + 1);
@@ -113,11 +112,11 @@ bool StatSourcePath(const QString& path, TDirectoryEntry& entry)
 bool SourceFolderExists(const QString& path)
 {
     struct stat st;
-    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool SourceFileExists(const QString& path)
 {
     struct stat st;
-    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat(EncodeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }

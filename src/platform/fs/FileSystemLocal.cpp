@@ -1,8 +1,7 @@
 #include "platform/fs/FileSystemLocal.h"
 
 #include "platform/fs/DeferredClose.h"
-
-#include <QFile>
+#include "platform/fs/NativeFileNames.h"
 
 #include <cerrno>
 #include <chrono>
@@ -20,7 +19,7 @@ namespace {
 
 QByteArray nativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return EncodeFileName(path);
 }
 
 int errorOf(int rc)
@@ -111,7 +110,7 @@ int TLocalFileSystem::list(const QString& folder, QList<TDirEntry>& out)
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // vanished since the listing
         TDirEntry item;
-        item.name = QFile::decodeName(name);
+        item.name = DecodeFileName(name);
         FileStatFromPosix(st, item.stat);
         out.append(std::move(item));
     }

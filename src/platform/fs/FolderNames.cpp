@@ -1,6 +1,5 @@
 #include "platform/fs/FolderNames.h"
-
-#include <QFile>
+#include "platform/fs/NativeFileNames.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -53,7 +52,7 @@ TFolderName::TKind KindOf(int folder, const dirent* d)
 
 int ListFolderNames(const QString& folder, QList<TFolderName>& names)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     DIR* dir = fdopendir(fd);
@@ -73,7 +72,7 @@ int ListFolderNames(const QString& folder, QList<TFolderName>& names)
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        names.append(TFolderName{QFile::decodeName(name), KindOf(dirfd(dir), d)});
+        names.append(TFolderName{DecodeFileName(name), KindOf(dirfd(dir), d)});
     }
     closedir(dir);
     return error;

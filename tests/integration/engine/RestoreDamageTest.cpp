@@ -296,9 +296,9 @@ TEST_F(RestoreDamageTest, ChosenItemsFollowTheSameRules)
     EXPECT_TRUE(run.out.contains("Restored 2 of 3 files, 1 errors.")) << shown;
 }
 
-// A file the backup could not store is not listed in its point, so no restore looks for it: a name
-// that is not valid UTF-8 is refused by the backup with its ERROR line, and the restore finishes clean.
-TEST_F(RestoreDamageTest, AFileTheBackupCouldNotStoreIsNotLookedFor)
+// A name that is not valid UTF-8 is stored like any other and the command line's restore gives it
+// back byte for byte, with nothing looked for that is not there.
+TEST_F(RestoreDamageTest, ANameThatIsNotUtf8IsStoredAndRestored)
 {
     const QByteArray odd = QFile::encodeName(sourceRoot + "/Docs/") + "caf\xE9.txt";
     {
@@ -310,7 +310,9 @@ TEST_F(RestoreDamageTest, AFileTheBackupCouldNotStoreIsNotLookedFor)
     writeSource("Docs/g.txt", "golf");
     runBackup();
     const QStringList stored = catalog(storedPath(subfolder(8, "Incremental") + "/_rf.obl"));
-    EXPECT_EQ(stored.filter(QRegularExpression("caf")), QStringList()) << stored.join(' ').toStdString();
+    EXPECT_EQ(stored.filter(QRegularExpression("caf")),
+              QStringList{QString("Docs/caf") + QChar(0xF7E9) + ".txt"})
+        << stored.join(' ').toStdString();
     EXPECT_TRUE(stored.contains("Docs/g.txt")) << stored.join(' ').toStdString();
 
     saveJobForCommandLine();
@@ -319,7 +321,13 @@ TEST_F(RestoreDamageTest, AFileTheBackupCouldNotStoreIsNotLookedFor)
     const std::string shown = (run.out + run.err).toStdString();
     EXPECT_EQ(run.code, CliApp::kOk) << shown;
     EXPECT_EQ(readFile(output + "/Docs/g.txt"), "golf");
-    EXPECT_TRUE(run.out.contains("Restored 7 of 7 files, 0 errors.")) << shown;
+    const int fd = ::open((QFile::encodeName(output + "/Docs/") + "caf\xE9.txt").constData(), O_RDONLY);
+    ASSERT_GE(fd, 0) << shown;
+    char content[32] = {};
+    EXPECT_EQ(::read(fd, content, sizeof content), 12);
+    ::close(fd);
+    EXPECT_STREQ(content, "latin-1 name");
+    EXPECT_TRUE(run.out.contains("Restored 8 of 8 files, 0 errors.")) << shown;
 }
 
 // The share goes away in the middle of a large file. Back within the retry time, the restore goes on
